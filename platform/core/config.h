@@ -1,0 +1,29 @@
+#pragma once
+// The platform configuration: LUMETRA_CONFIG_DIR, else $XDG_CONFIG_HOME/lumetra, else
+// ~/.config/lumetra. It holds platform.ini (drive map, shares, folders, launchers, help viewer,
+// servers) and engine.ini (the database aliases). Only the platform layer reads the environment.
+#include <QMap>
+#include <QString>
+
+namespace plat {
+
+struct PlatformConfig {
+    QMap<QChar, QString> drives;      // upper-case letter -> host folder
+    QMap<QChar, qint64> removable;    // letter -> capacity in bytes
+    QMap<QString, QString> shares;    // "\\SERVER\SHARE" (upper case) -> host folder
+    QString windowsDir;               // Windows form, default "C:\Windows"
+    QMap<QString, QString> launchers; // lower-case program name -> host command
+    QString helpViewer;               // host command or empty
+    QMap<QString, QString> servers;   // lower-case key ("synod", "update", "webftpport", ...) -> value
+    QString server(const QString& key, const QString& def) const;
+};
+
+QString configDir();
+QString platformIniPath(); // host path
+QString engineIniPath();   // host path
+
+// Loaded once on first use; reloadConfig() rereads it (tests that change platform.ini call it).
+const PlatformConfig& config();
+void reloadConfig();
+
+} // namespace plat

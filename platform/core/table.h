@@ -1,0 +1,141 @@
+#pragma once
+// Local tables (the engine's "Paradox" tables) on SQLite, with a cursor like the original
+// table component. One table is one SQLite file named as the table (Picture.db, PageDM.DB) in
+// the folder of its alias; inside it one SQL table under a fixed name plus a small meta table
+// that marks the file as ours and holds the field and index definitions.
+//
+// Posts are batched in a transaction that is committed by commitAll(): the dialog service calls
+// it before any message is shown, the handler guard after every handler, and the cursor before
+// it re-reads the order. A posted row therefore stays posted when a later row fails.
+#include "errors.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace plat::db {
+
+enum class FieldType { String, Integer, Boolean, Float };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;          // characters, for String
+    bool required = false;
+};
+
+struct IndexDef {
+    QString name;          // empty for the primary index
+    QStringList fields;
+    bool primary = false;
+    bool unique = false;
+    bool caseInsensitive = false;
+};
+
+class DbError : public plat::Error {
+public:
+    enum Kind { General, KeyViolation, RequiredField, NotATable, ReadOnly, NotFound, NotEditing };
+    DbError(Kind kind, const QString& message) : Error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// The engine's configuration, engine.ini in the platform configuration folder: one section per
+// alias. Folder aliases: Driver=PARADOX, Path=<Windows path>. SQL aliases: Driver=MYSQL, Server,
+// Port, Database, User, Password, Options.
+namespace engine {
+bool aliasExists(const QString& alias);
+QMap<QString, QString> aliasParams(const QString& alias); // keys as written; empty when missing
+QString aliasPath(const QString& alias);                  // Path, Windows form
+// Adds or replaces a folder alias in memory; saveConfig() writes engine.ini whole and atomically.
+void addStandardAlias(const QString& alias, const QString& winPath, const QString& driver);
+void setAliasParams(const QString& alias, const QMap<QString, QString>& params);
+void saveConfig();  // throws plat::Error when it cannot be written
+void reload();      // forget the in-memory copy (tests)
+} // namespace engine
+
+// Commits every pending posted row of every open table.
+void commitAll();
+
+enum class State { Inactive, Browse, Edit, Insert };
+
+class Table : public QObject {
+    Q_OBJECT
+public:
+    explicit Table(QObject* parent = nullptr);
+    ~Table() override;
+
+    void setDatabaseName(const QString& alias);
+    QString databaseName() const;
+    void setTableName(const QString& name); // relative to the alias folder; ".db" when no extension
+    QString tableName() const;
+    QString filePath() const;               // Windows form of the table file
+
+    QList<FieldDef>& fieldDefs();
+    QList<IndexDef>& indexDefs();
+
+    bool exists() const;       // the table file is present in the alias folder
+    void createTable();        // from the definitions; throws DbError
+    void open();               // throws DbError (missing file, not a table of ours, unknown alias)
+    void close();              // cancels a pending edit, commits pending posts
+    bool active() const;
+    bool readOnly() const;     // the file has the read-only attribute
+
+    QList<FieldDef> fields() const;         // the open table's fields
+    void setIndexName(const QString& name); // "" = primary index; reorders, keeps the current row
+    QString indexName() const;
+
+    int recordCount();
+    bool isEmpty();
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const;
+    bool bof() const;
+    int recNo() const;        // 0-based position in the current order, -1 when empty
+    void moveTo(int row);     // 0-based
+
+    // Field access on the current record (the edit buffer while editing or inserting).
+    // Names match without regard to case; an unknown name throws DbError.
+    QVariant value(const QString& field) const;      // null QVariant for a blank field
+    QString asString(const QString& field) const;    // "" for blank
+    // A blank value read as text fails like the run-time's variant conversion (ConvertError).
+    QString textValue(const QString& field) const;
+    int asInteger(const QString& field) const;       // blank -> ConvertError
+    bool asBoolean(const QString& field) const;      // blank -> ConvertError
+    bool isNull(const QString& field) const;
+    // Needs Edit or Insert state (DbError NotEditing). Text longer than the field is cut; empty
+    // text becomes blank (null).
+    void setValue(const QString& field, const QVariant& v);
+
+    State state() const;
+    void append();   // Insert state with an empty buffer
+    void edit();     // Edit state on the current record
+    void post();     // KeyViolation ("Key violation."), RequiredField ("Field '<name>' must have a value.")
+    void cancel();
+    void deleteRecord();
+    void refresh();
+
+    // Key search on the current index: exact match becomes current (true), else the cursor stays.
+    bool findKey(const QVariantList& keys);
+    // First row whose key is >= the given values (partial keys allowed); last row when none.
+    void findNearest(const QVariantList& keys);
+
+signals:
+    void stateChanged();
+    void currentChanged();    // the current row moved or its values changed
+    void layoutReset();       // rows were added, removed or reordered; the table opened or closed
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace plat::db

@@ -1,0 +1,65 @@
+#pragma once
+// The application object: title, launch arguments, the start-up run before the message loop,
+// the quit request, the handler guard, the wait cursor and the unattended driver.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+class QDialog;
+class QObject;
+
+namespace plat {
+
+class App {
+public:
+    // Creates the QApplication; loads LUMETRA_SCRIPT / LUMETRA_TRANSCRIPT when set.
+    App(int& argc, char** argv, const QString& title);
+    ~App();
+
+    static QString title();
+    static void setTitle(const QString& title);
+    static int paramCount();           // launch arguments without the program name
+    static QString paramStr(int i);    // 1-based; "" beyond the last
+
+    // Runs `startup` (inside the start-up guard), then shows `mainForm` and runs the message loop.
+    // A failure escaping start-up shows the "Application Error" box naming it and returns 1.
+    // Returns 0 when the message loop ends.
+    int run(QWidget* mainForm, const std::function<void()>& startup = {});
+    static QWidget* mainForm();
+
+    // Closing the main window or the program's own end only requests the end; it takes effect
+    // when the running handler returns.
+    static void requestQuit();
+    static bool quitRequested();
+};
+
+// Runs one event handler: an exception shows the standard error box and the program goes on;
+// plat::Abort cancels silently. Commits pending table posts when the handler returns.
+void guarded(const std::function<void()>& handler);
+
+// Connects a signal to a guarded handler.
+template <class Sender, class Signal>
+void onEvent(Sender* sender, Signal signal, QObject* context, std::function<void()> handler)
+{
+    QObject::connect(sender, signal, context, [h = std::move(handler)](auto&&...) { guarded(h); });
+}
+
+// Shows a program's own modal dialog (New, Open, Find, ...); the unattended driver acts inside it.
+int execModal(QDialog* dialog);
+
+// Screen.Cursor := crHourGlass / crDefault: one application-wide setting, not a stack.
+void setWaitCursor(bool wait);
+bool waitCursor();
+// RAII form for code that wants the cursor restored on every path.
+class WaitCursor {
+public:
+    WaitCursor() { setWaitCursor(true); }
+    ~WaitCursor() { setWaitCursor(false); }
+};
+
+// Lets the window repaint and take clicks while a blocking step runs (status lines, transfers).
+void processEvents();
+
+} // namespace plat

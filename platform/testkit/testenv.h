@@ -1,0 +1,29 @@
+#pragma once
+// A temporary platform for one test: a scratch folder holding drive C: (and any other drives the
+// test adds), a configuration folder with platform.ini and engine.ini, and LUMETRA_CONFIG_DIR
+// pointing at it. The destructor removes everything and restores the environment.
+#include <QString>
+#include <QTemporaryDir>
+
+namespace plat::test {
+
+class TestEnv {
+public:
+    TestEnv();
+    ~TestEnv();
+    QString root() const;                       // host folder of the whole scratch area
+    QString drive(QChar letter) const;          // host folder of a drive (created on demand)
+    QString configDir() const;
+    // Adds a line to platform.ini under a section and reloads the configuration.
+    void setConfig(const QString& section, const QString& key, const QString& value);
+    // Writes a host file (folders created), bytes as given.
+    void writeFile(const QString& hostPath, const QByteArray& bytes) const;
+    QByteArray readFile(const QString& hostPath) const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldConfigDir_;
+    bool hadConfigDir_ = false;
+};
+
+} // namespace plat::test
