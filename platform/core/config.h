@@ -22,7 +22,8 @@ QString configDir();
 QString platformIniPath(); // host path
 QString engineIniPath();   // host path
 
-// Loaded once on first use; reloadConfig() rereads it (tests that change platform.ini call it).
+// Loaded once on first use; after reloadConfig() the next use rereads it (tests that change
+// platform.ini or the environment call it). A reload also resets the current folder.
 const PlatformConfig& config();
 void reloadConfig();
 

@@ -116,7 +116,8 @@ public:
     void setValue(const QString& field, const QVariant& v);
 
     State state() const;
-    void append();   // Insert state with an empty buffer
+    void append();   // Insert state with an empty buffer; the new row shows after the last one
+    void insert();   // the same, the new row showing at the current position (navigator, grid)
     void edit();     // Edit state on the current record
     void post();     // KeyViolation ("Key violation."), RequiredField ("Field '<name>' must have a value.")
     void cancel();
@@ -127,6 +128,19 @@ public:
     bool findKey(const QVariantList& keys);
     // First row whose key is >= the given values (partial keys allowed); last row when none.
     void findNearest(const QVariantList& keys);
+
+    // For the grid: whether the edit buffer holds changes; whether the table may be changed.
+    bool modified() const;
+    bool canModify() const;
+    // Display position of the unposted new row while inserting, else -1.
+    int insertRow() const;
+    // Values of the stored row at a position of the current order, without moving the cursor
+    // (empty when out of range).
+    QVariantList recordAt(int row) const;
+    // Identity of a stored row (its row id), stable while the order changes; -1 for none.
+    qint64 recordId() const;
+    qint64 recordIdAt(int row) const;
+    bool gotoRecordId(qint64 id);   // false (cursor unchanged) when no such row
 
 signals:
     void stateChanged();

@@ -14,6 +14,10 @@ namespace plat {
 // ("network path not found").
 QString hostPath(const QString& winPath);
 
+// The absolute Windows form of a path (data\x.db -> C:\Work\data\x.db): separators made
+// backslashes, doubled ones collapsed, "." and ".." resolved; no file system access.
+QString expandFileName(const QString& winPath);
+
 // Windows form of a host path (for file dialogs): the longest drive-map prefix wins; a host path
 // under no mapped folder is returned unchanged.
 QString winPath(const QString& hostPath);
@@ -48,7 +52,8 @@ QString changeFileExt(const QString& path, const QString& ext);
 QString includeTrailingBackslash(const QString& path);
 QString excludeTrailingBackslash(const QString& path);
 
-// Folder of the running program in Windows form, with a trailing backslash.
+// Folder of the running program in Windows form, with a trailing backslash (a host path with a
+// trailing "/" when it lies under no mapped drive).
 QString programDir();
 
 } // namespace plat

@@ -33,6 +33,8 @@ public:
     // when the running handler returns.
     static void requestQuit();
     static bool quitRequested();
+    // Tests only: forgets a quit request so one process can check several.
+    static void resetQuitRequest();
 };
 
 // Runs one event handler: an exception shows the standard error box and the program goes on;

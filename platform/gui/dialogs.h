@@ -12,9 +12,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace plat {
+
+namespace detail { struct ScriptQueue; }
 
 enum class Answer { None, OK, Cancel, Abort, Retry, Ignore, Yes, No };
 
@@ -82,7 +85,12 @@ void transcript(const QString& kind, const QString& caption, const QString& text
 // Scripted answers for in-process tests: while an object lives, dialogs take their answers from
 // its queue (the script verbs: "answer Yes", "text abc", "file C:\x.txt", "file cancel",
 // "print /tmp/x.pdf", "print cancel", "preview /tmp/x.pdf", "font Arial,12,bold") and it records
-// every dialog. An exhausted queue gives the default answer (OK, or the negative one).
+// every dialog. An exhausted queue gives the default answer (OK, or the negative one; Cancel for
+// input, file, font and print dialogs), and so does a dialog whose next line is for another kind
+// of dialog or an idle verb (the line stays queued). A box with only OK leaves an answer other than
+// OK for the next box; an answer that is not a button of a question is a script error (recorded;
+// a LUMETRA_SCRIPT run ends with exit code 2). The newest living object wins;
+// LUMETRA_TRANSCRIPT, when set, gets the same lines.
 class ScriptedDialogs {
 public:
     explicit ScriptedDialogs(const QStringList& lines = {});
@@ -94,7 +102,11 @@ public:
     struct Shown { QString kind, caption, text, answer; };
     const QList<Shown>& shown() const;
     QStringList texts() const;          // the text of each dialog shown, in order
-    void clear();
+    void clear();                       // forgets what was shown; queued lines stay
+    int pending() const;                // queued lines not yet taken
+
+private:
+    std::unique_ptr<detail::ScriptQueue> queue_;
 };
 
 } // namespace plat

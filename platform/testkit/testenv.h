@@ -3,7 +3,9 @@
 // test adds), a configuration folder with platform.ini and engine.ini, and LUMETRA_CONFIG_DIR
 // pointing at it. The destructor removes everything and restores the environment.
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <ostream>
 
 namespace plat::test {
 
@@ -27,3 +29,16 @@ private:
 };
 
 } // namespace plat::test
+
+// GoogleTest prints QString and QStringList values as text in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '{';
+    for (qsizetype i = 0; i < l.size(); ++i)
+        *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
+    *os << '}';
+}

@@ -1,0 +1,462 @@
+#include "WorkForm.h"
+
+#include "DBCanvas.h"
+#include "FindBox.h"
+#include "OpenDB.h"
+#include "Qrepdir.h"
+#include "chMain.h"
+#include "frmat.h"
+#include "newdlg.h"
+
+#include <app.h>
+#include <delphi.h>
+#include <dialogs.h>
+#include <grid.h>
+#include <navigator.h>
+#include <table.h>
+#include <winpath.h>
+#include <wintext.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using plat::db::DbError;
+using plat::db::Table;
+
+QString DataDir;
+QString PictureDir;
+QString ExportFile;
+QString DirFileName;
+
+TWorkGrid* WorkGrid = nullptr;
+
+namespace {
+constexpr int kHelpContext = 12935168;
+}
+
+QString NotDbFileMessage()
+{
+    return QStringLiteral("This is not a valid database file, The file must have a .DB extension.");
+}
+
+QString ReadOnlyMessage(const QString& name)
+{
+    return QStringLiteral("The File or Directory ") + name +
+           QStringLiteral(" is READ-ONLY, Select a file that is Read-Write capable.");
+}
+
+std::array<QString, 7> CutExportLine(QString s)
+{
+    static const QString triple = QStringLiteral("\",\"");
+    std::array<QString, 7> f;
+    for (int i = 0; i < 6; ++i) {
+        const int p = plat::Pos(triple, s);
+        f[i] = p == 0 ? QString() : plat::Copy(s, 2, p - 2);
+        plat::Delete(s, 1, i < 5 ? p + 1 : p + 2);
+    }
+    const int q = plat::Pos(QStringLiteral("\""), s);
+    f[6] = q == 0 ? QString() : plat::Copy(s, 1, q - 1);
+    return f;
+}
+
+void DefineDirectoryTable(Table* table)
+{
+    using plat::db::FieldDef;
+    using plat::db::FieldType;
+    using plat::db::IndexDef;
+    auto& fields = table->fieldDefs();
+    fields.clear();
+    fields << FieldDef{"houseid", FieldType::String, 10, true}
+           << FieldDef{"line1", FieldType::String, 40, false}
+           << FieldDef{"line2", FieldType::String, 40, false}
+           << FieldDef{"line3", FieldType::String, 40, false}
+           << FieldDef{"line4", FieldType::String, 40, false}
+           << FieldDef{"Last", FieldType::String, 22, true}
+           << FieldDef{"First", FieldType::String, 22, true}
+           << FieldDef{"picid", FieldType::String, 22, false};
+    auto& indexes = table->indexDefs();
+    indexes.clear();
+    indexes << IndexDef{QString(), {"houseid"}, true, true, false}
+            << IndexDef{"byName", {"Last", "First"}, false, false, true};
+}
+
+void SetWorkCaption()
+{
+    if (WorkGrid)
+        WorkGrid->setWindowTitle(QStringLiteral("Record Maintenance Form - ") + DirFileName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+TWorkGrid::TWorkGrid(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("WorkGrid"));
+    setWindowTitle(QStringLiteral("Record Maintenance Form"));
+    resize(642, 388);
+
+    QStyle* st = style();
+    auto icon = [st](const char* themeName, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QString::fromLatin1(themeName), st->standardIcon(fallback));
+    };
+    const QIcon iNew = icon("document-new", QStyle::SP_FileIcon);
+    const QIcon iOpen = icon("document-open", QStyle::SP_DialogOpenButton);
+    const QIcon iUpdate = icon("view-refresh", QStyle::SP_BrowserReload);
+    const QIcon iPage = icon("document-properties", QStyle::SP_FileDialogDetailedView);
+    const QIcon iPreview = icon("document-print-preview", QStyle::SP_FileDialogContentsView);
+    const QIcon iPrint = QIcon::fromTheme(QStringLiteral("document-print"), PrinterIcon());
+    const QIcon iFind = icon("edit-find", QStyle::SP_FileDialogListView);
+    const QIcon iExit = icon("application-exit", QStyle::SP_DialogCloseButton);
+    const QIcon iHelp = icon("help-contents", QStyle::SP_MessageBoxQuestion);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    spNew = addSpeedButton("spNew", "New", iNew, &TWorkGrid::spNewClick);
+    spOpen = addSpeedButton("spOpen", "Open", iOpen, &TWorkGrid::spOpenClick);
+    spUpdate = addSpeedButton("spUpdate", "Update", iUpdate, &TWorkGrid::spUpdateClick);
+    ToolBar1->addSeparator();
+    spPage = addSpeedButton("spPage", "Page Setup", iPage, &TWorkGrid::spPageClick);
+    spPreview = addSpeedButton("spPreview", "Print Preview", iPreview, &TWorkGrid::spPreviewClick);
+    spPrint = addSpeedButton("spPrint", "Print", iPrint, &TWorkGrid::spPrintClick);
+    ToolBar1->addSeparator();
+    spFind = addSpeedButton("spFind", "Find", iFind, &TWorkGrid::spFindClick);
+    ToolBar1->addSeparator();
+    spExit = addSpeedButton("spExit", "Exit Program", iExit, &TWorkGrid::spExitClick);
+    spHelp = addSpeedButton("spHelp", "Pictorial Help", iHelp, &TWorkGrid::spHelpClick);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    DBGrid1 = new plat::DBGrid(client);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    layout->addWidget(DBGrid1, 1);
+    DBNavigator1 = new plat::DBNavigator(client);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    layout->addWidget(DBNavigator1, 0, Qt::AlignLeft);
+    setCentralWidget(client);
+    plat::onEvent(DBGrid1, &plat::DBGrid::cellClicked, this, [this] { DBGrid1CellClick(); });
+
+    QMenuBar* MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    New = addItem(File1, "New", "&New", iNew, &TWorkGrid::NewClick);
+    Open = addItem(File1, "Open", "&Open", iOpen, &TWorkGrid::OpenClick);
+    Update = addItem(File1, "Update", "&Update", iUpdate, &TWorkGrid::UpdateClick);
+    File1->addSeparator();
+    PageSetup1 = addItem(File1, "PageSetup1", "Page &Setup", iPage, &TWorkGrid::PageSetup1Click);
+    Preview1 = addItem(File1, "Preview1", "Pre&view", iPreview, &TWorkGrid::Preview1Click);
+    Print1 = addItem(File1, "Print1", "&Print", iPrint, &TWorkGrid::Print1Click);
+    File1->addSeparator();
+    Exit1 = addItem(File1, "Exit1", "E&xit", iExit, &TWorkGrid::Exit1Click);
+    Edit1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Find1 = addItem(Edit1, "Find1", "&Find", iFind, &TWorkGrid::Find1Click);
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    HelpFile1 = addItem(Help1, "HelpFile1", "&Help File", iHelp, &TWorkGrid::HelpFile1Click);
+}
+
+QToolButton* TWorkGrid::addSpeedButton(const QString& name, const QString& hint, const QIcon& icon,
+                                       void (TWorkGrid::*handler)())
+{
+    auto* b = new QToolButton(ToolBar1);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setIcon(icon);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(23, 22);
+    ToolBar1->addWidget(b);
+    plat::onEvent(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    return b;
+}
+
+QAction* TWorkGrid::addItem(QMenu* menu, const QString& name, const QString& caption,
+                            const QIcon& icon, void (TWorkGrid::*handler)())
+{
+    auto* a = menu->addAction(icon, caption);
+    a->setObjectName(name);
+    plat::onEvent(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    return a;
+}
+
+void TWorkGrid::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the program; the other windows go without their own close
+    // handling (the setup window does not save).
+    plat::App::requestQuit();
+    QMainWindow::closeEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void TWorkGrid::Button1Click()
+{
+    StartUp(plat::App::paramStr(1), plat::App::paramStr(2));
+}
+
+void TWorkGrid::StartUp(const QString& dataDir, const QString& exportName)
+{
+    plat::setWaitCursor(true);
+    DataDir = dataDir;
+    PictureDir = DataDir + QStringLiteral("picture\\");
+    if (!plat::directoryExists(PictureDir) && !plat::createDir(PictureDir)) {
+        plat::showMessage(QStringLiteral("Unable to create a Directory called \"Picture\" under ") +
+                          DataDir);
+        throw plat::Abort();
+    }
+    ExportFile = PictureDir + exportName;
+    OpenPageSetup();
+    OpenDirectoryTable();
+    DBForm->LumTable->setIndexName(QStringLiteral("byName"));
+    DBNavigator1->setDataSource(DBForm->DataSource1);
+    plat::setWaitCursor(false);
+}
+
+// Points the alias at this run's picture folder; false after "Error Creating Alias".
+static bool AddPictureAlias()
+{
+    const QString alias = QStringLiteral("WexoPics");
+    namespace engine = plat::db::engine;
+    if (engine::aliasExists(alias) &&
+        plat::SameText(plat::excludeTrailingBackslash(engine::aliasPath(alias)),
+                       plat::excludeTrailingBackslash(PictureDir)))
+        return true;
+    plat::createDir(PictureDir);
+    try {
+        engine::addStandardAlias(alias, PictureDir, QStringLiteral("PARADOX"));
+        engine::saveConfig();
+    } catch (const std::exception&) {
+        plat::messageDlg(QStringLiteral("Error Creating Alias"), plat::DlgType::Error, plat::OKBtn);
+        return false;
+    }
+    return true;
+}
+
+bool TWorkGrid::EnsurePictureAlias()
+{
+    DBForm->LumTable->close();
+    return AddPictureAlias();
+}
+
+// ---------------------------------------------------------------------------------------------
+// New and Update
+
+namespace {
+
+// Appends one household; false (after the "Duplicate Dimension" box) when the engine refuses
+// the row. Any other failure, such as a missing required value, is thrown.
+bool AppendHousehold(Table* t, const std::array<QString, 7>& f)
+{
+    t->append();
+    t->setValue(QStringLiteral("houseid"), f[0]);
+    t->setValue(QStringLiteral("picid"), QStringLiteral("h") + f[0] + QStringLiteral(".jpg"));
+    t->setValue(QStringLiteral("Last"), f[1]);
+    t->setValue(QStringLiteral("First"), f[2]);
+    t->setValue(QStringLiteral("Line1"), f[3]);
+    t->setValue(QStringLiteral("Line2"), f[4]);
+    t->setValue(QStringLiteral("Line3"), f[5]);
+    t->setValue(QStringLiteral("Line4"), f[6]);
+    try {
+        t->post();
+    } catch (const DbError& e) {
+        t->cancel();
+        if (e.kind() == DbError::RequiredField)
+            throw;
+        plat::messageBox(QStringLiteral("Duplicate Dimension"), QStringLiteral("Key Violation"),
+                         plat::OKBtn);
+        return false;
+    }
+    return true;
+}
+
+void ShowNotOneLineMessages()
+{
+    plat::showMessage(QStringLiteral("Error Reading picdir.txt."));
+    plat::showMessage(QStringLiteral("Either picdir.txt file has not been built or ExportOneLineBody=false"));
+}
+
+// Runs `body`, then `end` on every path (end steps of an import that stopped early).
+template <class Body, class End>
+void WithEndSteps(Body body, End end)
+{
+    try {
+        body();
+    } catch (...) {
+        try {
+            end();
+        } catch (...) {
+        }
+        throw;
+    }
+    end();
+}
+
+} // namespace
+
+void TWorkGrid::New_DatabaseClick()
+{
+    DBForm->LumTable->close();
+    if (!AddPictureAlias())
+        return;
+    plat::setWaitCursor(true);
+    Table* t = DBForm->NewLumTable();
+    t->setDatabaseName(QStringLiteral("WexoPics"));
+    t->setTableName(DirFileName);
+    try {
+        if (!t->exists()) {
+            DefineDirectoryTable(t);
+            t->createTable();
+        }
+    } catch (...) {
+        plat::setWaitCursor(false);
+        throw;
+    }
+    plat::setWaitCursor(false);
+    DBForm->DataSource1->setDataSet(t);
+    DBGrid1->setDataSource(DBForm->DataSource1);
+    t->open();
+
+    WithEndSteps(
+        [&] {
+            const QStringList lines = plat::loadLines(ExportFile);
+            for (const QString& line : lines) {
+                const auto f = CutExportLine(line);
+                if (f[3].isEmpty()) {
+                    ShowNotOneLineMessages();
+                    break;
+                }
+                if (!AppendHousehold(t, f))
+                    break;
+            }
+        },
+        [&] { t->setIndexName(QStringLiteral("byName")); });
+}
+
+void TWorkGrid::UpdateClick()
+{
+    Table* t = DBForm->LumTable;
+    t->setIndexName(QString());
+    plat::setWaitCursor(true);
+    WithEndSteps(
+        [&] {
+            const QStringList lines = plat::loadLines(ExportFile);
+            for (const QString& line : lines) {
+                const int c = plat::Pos(QStringLiteral(","), line);
+                const QString key = plat::Copy(line, 2, c - 3);
+                // The search is by number: "0042" and " 42" both look for "42".
+                t->findKey({plat::IntToStr(plat::StrToInt(key))});
+                if (!t->isEmpty() && t->asString(QStringLiteral("houseid")) == key)
+                    continue;
+                const auto f = CutExportLine(line);
+                if (f[3].isEmpty()) {
+                    ShowNotOneLineMessages();
+                    continue;
+                }
+                if (!AppendHousehold(t, f))
+                    break;
+            }
+        },
+        [&] {
+            plat::setWaitCursor(false);
+            t->setIndexName(QStringLiteral("byName"));
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TWorkGrid::NewClick()
+{
+    plat::execModal(NewDirectory);
+}
+
+void TWorkGrid::OpenClick()
+{
+    DBSelect->FileListBox1->SetDirectory(PictureDir);
+    DBSelect->FileListBox1->SetMask(QStringLiteral("*.db"));
+    plat::execModal(DBSelect);
+}
+
+void TWorkGrid::PageSetup1Click()
+{
+    LumForm1->show();
+    LumForm1->ShowHousehold(DBForm->LumTable);
+}
+
+void TWorkGrid::Preview1Click()
+{
+    plat::showMessage(QStringLiteral("Preview and printing are not available yet."));
+}
+
+void TWorkGrid::Print1Click()
+{
+    plat::showMessage(QStringLiteral("Preview and printing are not available yet."));
+}
+
+void TWorkGrid::Exit1Click()
+{
+    close();
+}
+
+void TWorkGrid::Find1Click()
+{
+    plat::execModal(Find);
+}
+
+void TWorkGrid::HelpFile1Click()
+{
+    plat::showHelp(plat::programDir() + QStringLiteral("rtlumt.hlp"), kHelpContext);
+}
+
+void TWorkGrid::DBGrid1CellClick()
+{
+    LumForm1->ShowHousehold(DBForm->LumTable);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void CreateForms()
+{
+    WorkGrid = new TWorkGrid;
+    LumForm1 = new TLumForm1;
+    QuickReport1 = new TQuickReport1;
+    NewDirectory = new TNewDirectory(WorkGrid);
+    DBSelect = new TDBSelect(WorkGrid);
+    DBForm = new TDBForm;
+    Find = new TFind(WorkGrid);
+}
+
+void DestroyForms()
+{
+    delete Find;
+    Find = nullptr;
+    delete DBForm;
+    DBForm = nullptr;
+    delete DBSelect;
+    DBSelect = nullptr;
+    delete NewDirectory;
+    NewDirectory = nullptr;
+    delete QuickReport1;
+    QuickReport1 = nullptr;
+    delete LumForm1;
+    LumForm1 = nullptr;
+    delete WorkGrid;
+    WorkGrid = nullptr;
+    DataDir.clear();
+    PictureDir.clear();
+    ExportFile.clear();
+    DirFileName.clear();
+}

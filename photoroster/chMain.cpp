@@ -1,0 +1,414 @@
+#include "chMain.h"
+
+#include "DBCanvas.h"
+#include "Qrepdir.h"
+#include "WorkForm.h"
+#include "frmat.h"
+
+#include <app.h>
+#include <dialogs.h>
+#include <table.h>
+#include <winpath.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+TLumForm1* LumForm1 = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+
+TSpinEdit::TSpinEdit(QWidget* parent, int minValue, int maxValue, int value) : QSpinBox(parent)
+{
+    setRange(minValue, maxValue);
+    setValue(value);
+    setSingleStep(1);
+    setWrapping(false);
+    setAccelerated(false);
+    // No typing: the arrows and the up and down keys still step the value.
+    lineEdit()->setReadOnly(true);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent* event)
+{
+    // One unit a step: no jumps by pages.
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        event->ignore();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
+}
+
+void TSpinEdit::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
+
+void TShape::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TPreviewImage::SetPicture(const QImage& image)
+{
+    picture_ = image;
+    if (image.isNull())
+        PictureFile.clear();
+    update();
+}
+
+void TPreviewImage::SetStretch(bool stretch)
+{
+    stretch_ = stretch;
+    update();
+}
+
+void TPreviewImage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (!picture_.isNull()) {
+        p.save();
+        p.setClipRect(rect());
+        if (stretch_) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(rect(), picture_);
+        } else {
+            p.drawImage(QPoint(0, 0), picture_);
+        }
+        p.restore();
+    }
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+QImage ReadPictureFile(const QString& hostPath)
+{
+    // Read as the format the extension names, as the picture classes did.
+    QByteArray format = QFileInfo(hostPath).suffix().toLower().toLatin1();
+    if (format == "jpg" || format == "jpe" || format == "jfif")
+        format = "jpeg";
+    QImageReader reader(hostPath, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+QLabel* addLabel(QWidget* parent, const QString& text, int x, int y, bool bold = false)
+{
+    auto* l = new QLabel(text, parent);
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    l->adjustSize();
+    l->move(x, y);
+    return l;
+}
+
+QFrame* addGroup(QWidget* parent, const QString& title, int tx, int ty, int x, int y, int w, int h)
+{
+    auto* frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::Box);
+    frame->setGeometry(x, y, w, h);
+    QLabel* t = addLabel(parent, title, tx, ty, true);
+    t->setAutoFillBackground(true);
+    t->raise();
+    return frame;
+}
+
+} // namespace
+
+TLumForm1::TLumForm1(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("LumForm1"));
+    setWindowTitle(QStringLiteral("Lumetra Picture Directory"));
+    // "MS Sans Serif", 11 pixels high; where it is missing, the nearest sans face that keeps the
+    // captions inside their groups.
+    QFont windowFont;
+    windowFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                            QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                            QStringLiteral("DejaVu Sans Condensed")});
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    FontDialog1Font = font();
+    move(51, 30);
+
+    QStyle* st = style();
+    auto icon = [st](const char* themeName, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QString::fromLatin1(themeName), st->standardIcon(fallback));
+    };
+    const QIcon iDefault = icon("edit-undo", QStyle::SP_BrowserReload);
+    const QIcon iSetup = icon("document-properties", QStyle::SP_FileDialogDetailedView);
+    const QIcon iPreview = icon("document-print-preview", QStyle::SP_FileDialogContentsView);
+    const QIcon iPrint = QIcon::fromTheme(QStringLiteral("document-print"), PrinterIcon());
+    const QIcon iExit = icon("window-close", QStyle::SP_DialogCloseButton);
+    const QIcon iHelp = icon("help-contents", QStyle::SP_MessageBoxQuestion);
+
+    // Menu
+    QMenuBar* MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu* File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    auto item = [this](QMenu* menu, const char* name, const char* caption, const QIcon& ic,
+                       void (TLumForm1::*handler)()) {
+        QAction* a = menu->addAction(ic, QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        plat::onEvent(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    Default1 = item(File1, "Default1", "&Default", iDefault, &TLumForm1::Default1Click);
+    PageSetup2 = item(File1, "PageSetup2", "Printer &Setup", iSetup, &TLumForm1::PageSetup2Click);
+    PrintPreview1 = item(File1, "PrintPreview1", "Print Pre&view", iPreview, &TLumForm1::PrintPreview1Click);
+    Print1 = item(File1, "Print1", "&Print", iPrint, &TLumForm1::Print1Click);
+    File1->addSeparator()->setEnabled(false);
+    Exit = item(File1, "Exit", "E&xit", iExit, &TLumForm1::ExitClick);
+    QMenu* Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+    HelpFile1 = item(Help1, "HelpFile1", "&Help File", iHelp, &TLumForm1::HelpFile1Click);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(565, 405);
+    setCentralWidget(client);
+
+    // Cool bar with a flat tool bar
+    auto* ToolBar1 = new QToolBar(client);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setGeometry(0, 0, 565, 25);
+    ToolBar1->setIconSize(QSize(16, 16));
+    auto button = [this, ToolBar1](const char* name, const char* hint, const QIcon& ic,
+                                   void (TLumForm1::*handler)()) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setIcon(ic);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedSize(23, 22);
+        ToolBar1->addWidget(b);
+        plat::onEvent(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+        return b;
+    };
+    spDefault = button("spDefault", "Default Settings", iDefault, &TLumForm1::Default1Click);
+    spPrintSetup = button("spPrintSetup", "Printer Setup", iSetup, &TLumForm1::PageSetup2Click);
+    spPreview = button("spPreview", "Print Preview", iPreview, &TLumForm1::PrintPreview1Click);
+    spPrint = button("spPrint", "Print", iPrint, &TLumForm1::Print1Click);
+    spExit = button("spExit", "Close Window", iExit, &TLumForm1::ExitClick);
+    spHelp = button("spHelp", "Pictorial Help", iHelp, &TLumForm1::HelpFile1Click);
+
+    // Setup preview (laid out afresh by ShowSetupPreview)
+    Shape1 = new TShape(client);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(0, 30, 247, 210);
+    Image1 = new TPreviewImage(client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(40, 32, 145, 121);
+    QLineEdit** edits[4] = {&Edit1, &Edit2, &Edit3, &Edit4};
+    for (int k = 0; k < 4; ++k) {
+        auto* e = new QLineEdit(QStringLiteral("Edit%1").arg(k + 1), client);
+        e->setObjectName(QStringLiteral("Edit%1").arg(k + 1));
+        e->setFrame(false);
+        e->setReadOnly(true);
+        e->setEnabled(false);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->setTextMargins(0, 0, 0, 0);
+        // Disabled, yet legible: window-text colour on white.
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Disabled, QPalette::Text, pal.color(QPalette::Active, QPalette::WindowText));
+        pal.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
+        e->setPalette(pal);
+        e->setGeometry(40, 152 + 17 * k, 192, 17);
+        *edits[k] = e;
+    }
+
+    // The three groups
+    auto spin = [this, client](const char* name, int x, int y, int lo, int hi, int v) {
+        auto* s = new TSpinEdit(client, lo, hi, v);
+        s->setObjectName(QString::fromLatin1(name));
+        s->setGeometry(x, y, 57, 22);
+        return s;
+    };
+    addGroup(client, "Page Dimensions", 48, 288, 0, 296, 185, 105);
+    addLabel(client, "Number of Columns", 16, 310);
+    Spin_Columns = spin("Spin_Columns", 120, 304, 1, 20, 3);
+    addLabel(client, "Row Height", 48, 330);
+    Spin_Row_Height = spin("Spin_Row_Height", 120, 328, 50, 2000, 210);
+    addLabel(client, "Stretch Picture to Fit", 8, 355);
+    StretchCheck = new QCheckBox(client);
+    StretchCheck->setObjectName(QStringLiteral("StretchCheck"));
+    StretchCheck->move(136, 352);
+    StretchCheck->setChecked(false);
+
+    addGroup(client, "Text Dimensions", 256, 288, 192, 296, 201, 105);
+    addLabel(client, "Number of Lines of Text", 200, 310);
+    Spin_Nbr_Lines = spin("Spin_Nbr_Lines", 328, 304, 0, 4, 4);
+    addLabel(client, "Line Height", 259, 330);
+    Spin_Line_Height = spin("Spin_Line_Height", 328, 328, 1, 2000, 17);
+    addLabel(client, "Change Font for Line", 216, 355);
+    Spin_edit_font = spin("Spin_edit_font", 328, 352, 1, 4, 1);
+    BFont = new QPushButton(QStringLiteral("Select Font"), client);
+    BFont->setObjectName(QStringLiteral("BFont"));
+    BFont->setGeometry(312, 376, 75, 17);
+
+    addGroup(client, "Picture Dimensions", 432, 288, 400, 296, 161, 105);
+    addLabel(client, "Picture Height", 416, 310);
+    Spin_Pic_Height = spin("Spin_Pic_Height", 496, 304, 10, 2000, 120);
+    addLabel(client, "Picture Width", 416, 330);
+    Spin_Pic_Width = spin("Spin_Pic_Width", 496, 328, 10, 2000, 144);
+    addLabel(client, "Top Margin", 424, 355);
+    Spin_Top_Margin = spin("Spin_Top_Margin", 496, 352, 1, 2000, 1);
+    addLabel(client, "left Margin", 432, 379);
+    Spin_Left_Margin = spin("Spin_Left_Margin", 496, 376, 1, 2000, 40);
+
+    QWidget* order[] = {Spin_Columns,    Spin_Row_Height,  Spin_Pic_Height, Spin_Pic_Width,
+                        Spin_Top_Margin, Spin_Left_Margin, Spin_Line_Height, Spin_Nbr_Lines,
+                        Spin_edit_font,  BFont,            StretchCheck};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    // Every change redraws the preview.
+    for (TSpinEdit* s : {Spin_Columns, Spin_Row_Height, Spin_Nbr_Lines, Spin_Line_Height,
+                         Spin_edit_font, Spin_Pic_Height, Spin_Pic_Width, Spin_Top_Margin,
+                         Spin_Left_Margin})
+        plat::onEvent(s, &QSpinBox::valueChanged, this, [] { ShowSetupPreview(); });
+    plat::onEvent(StretchCheck, &QCheckBox::clicked, this, [] { ShowSetupPreview(); });
+    plat::onEvent(BFont, &QPushButton::clicked, this, [this] { BFontClick(); });
+
+    adjustSize();
+}
+
+void TLumForm1::ShowHousehold(plat::db::Table* table)
+{
+    const bool has = table && table->active() && !table->isEmpty();
+    QLineEdit* lines[4] = {Edit1, Edit2, Edit3, Edit4};
+    for (int k = 0; k < 4; ++k)
+        lines[k]->setText(has ? table->asString(QStringLiteral("line%1").arg(k + 1)) : QString());
+    LoadPicture(has ? table->asString(QStringLiteral("picid")) : QString());
+}
+
+void TLumForm1::LoadPicture(const QString& picid)
+{
+    QString file;
+    if (!picid.isEmpty()) {
+        if (plat::fileExists(PictureDir + picid))
+            file = PictureDir + picid;
+        else if (plat::fileExists(PictureDir + QStringLiteral("noPict.jpg")))
+            file = PictureDir + QStringLiteral("noPict.jpg");
+    }
+    // A household without a picture shows an empty frame, never the one shown before.
+    Image1->Clear();
+    if (file.isEmpty())
+        return;
+    const QString host = plat::hostPath(file);
+    QImage image = ReadPictureFile(host);
+    if (image.isNull())
+        throw plat::Error(QStringLiteral("Cannot read the picture ") + file + QStringLiteral("."));
+    Image1->SetPicture(image);
+    Image1->PictureFile = host;
+}
+
+void TLumForm1::Default1Click()
+{
+    Spin_Columns->setValue(SetupDefaults::Columns);
+    Spin_Row_Height->setValue(SetupDefaults::Row);
+    Spin_Pic_Height->setValue(SetupDefaults::PHeight);
+    Spin_Pic_Width->setValue(SetupDefaults::PWidth);
+    Spin_Top_Margin->setValue(SetupDefaults::PTop);
+    Spin_Left_Margin->setValue(SetupDefaults::PLeft);
+    Spin_Line_Height->setValue(SetupDefaults::LHeight);
+    Spin_Nbr_Lines->setValue(SetupDefaults::NbrLines);
+    Spin_edit_font->setValue(1);
+    ShowSetupPreview();
+}
+
+void TLumForm1::PageSetup2Click()
+{
+    if (!QuickReport1->PrinterSetup())
+        return;
+    QuickReport1->DataSet = DBForm->LumTable;
+    ShowSetupPreview();
+}
+
+void TLumForm1::PrintPreview1Click()
+{
+    WorkGrid->Preview1Click();
+}
+
+void TLumForm1::Print1Click()
+{
+    WorkGrid->Print1Click();
+}
+
+void TLumForm1::ExitClick()
+{
+    close();
+}
+
+void TLumForm1::HelpFile1Click()
+{
+    WorkGrid->HelpFile1Click();
+}
+
+QLineEdit* TLumForm1::ChosenLine() const
+{
+    switch (Spin_edit_font->value()) {
+    case 2: return Edit2;
+    case 3: return Edit3;
+    case 4: return Edit4;
+    default: return Edit1;
+    }
+}
+
+void TLumForm1::BFontClick()
+{
+    QFont chosen = FontDialog1Font;
+    if (!plat::fontDialog(chosen, [this](const QFont& f) { FontDialog1Apply(f); }))
+        return;
+    FontDialog1Font = chosen;
+    ChosenLine()->setFont(chosen);
+}
+
+void TLumForm1::FontDialog1Apply(const QFont& font)
+{
+    FontDialog1Font = font;
+    ChosenLine()->setFont(font);
+}
+
+void TLumForm1::closeEvent(QCloseEvent* event)
+{
+    // When the program ends the window goes without saving.
+    if (plat::App::quitRequested()) {
+        event->accept();
+        return;
+    }
+    bool saved = false;
+    plat::guarded([&] {
+        SaveSetupValues();
+        saved = true;
+    });
+    if (saved)
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,226 @@
+#include "app.h"
+
+#include "dialogs.h"
+#include "driver.h"
+#include "errors.h"
+#include "table.h"
+#include "winpath.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+namespace plat {
+
+using detail::handlerDepth;
+using detail::modalDepth;
+
+namespace {
+
+struct AppState {
+    QString title;
+    QStringList args;
+    QPointer<QWidget> mainForm;
+    QApplication* qapp = nullptr;
+    QObject* watcher = nullptr;
+    bool quit = false;
+    bool inExec = false;
+    bool waitCursor = false;
+};
+
+AppState& state()
+{
+    static AppState s;
+    return s;
+}
+
+// Qt's quit() outside exec() is lost, and inside a handler it would cut the handler short:
+// the loop ends only here, once no handler runs.
+void endLoopIfDue()
+{
+    if (state().quit && state().inExec && handlerDepth == 0)
+        QCoreApplication::exit(0);
+}
+
+// The main form's close ends the program; a close the form refused leaves it visible.
+class MainFormWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            QPointer<QWidget> form = qobject_cast<QWidget*>(watched);
+            QTimer::singleShot(0, this, [form] {
+                if (!form || !form->isVisible())
+                    App::requestQuit();
+            });
+        }
+        return false;
+    }
+};
+
+// The failure text of an exception escaping start-up or a handler.
+QString failureText()
+{
+    try {
+        throw;
+    } catch (const Abort& e) {
+        return e.message();
+    } catch (const Error& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+App::App(int& argc, char** argv, const QString& title)
+{
+    // A scripted run on a machine with no display still needs a platform to draw on.
+    if (qEnvironmentVariableIsSet("LUMETRA_SCRIPT") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    AppState& s = state();
+    s.qapp = new QApplication(argc, argv);
+    // Nothing ends the loop behind the program's back; the main form's close requests the end.
+    QApplication::setQuitOnLastWindowClosed(false);
+    s.args = QCoreApplication::arguments();
+    s.quit = false;
+    setTitle(title);
+    detail::loadScriptFromEnvironment();
+}
+
+App::~App()
+{
+    AppState& s = state();
+    detail::stopDriver();
+    setWaitCursor(false);
+    delete s.watcher;
+    s.watcher = nullptr;
+    s.mainForm = nullptr;
+    delete s.qapp;
+    s.qapp = nullptr;
+    s.quit = false;
+    s.inExec = false;
+}
+
+QString App::title() { return state().title; }
+
+void App::setTitle(const QString& title)
+{
+    state().title = title;
+    // Only the name: a display name would be appended to every window caption on X11.
+    QCoreApplication::setApplicationName(title);
+}
+
+int App::paramCount() { return qMax(0, int(state().args.size()) - 1); }
+
+QString App::paramStr(int i)
+{
+    if (i == 0)
+        return winPath(QCoreApplication::applicationFilePath());
+    return state().args.value(i);
+}
+
+int App::run(QWidget* mainForm, const std::function<void()>& startup)
+{
+    AppState& s = state();
+    s.mainForm = mainForm;
+    if (mainForm) {
+        if (!s.watcher)
+            s.watcher = new MainFormWatcher;
+        mainForm->installEventFilter(s.watcher);
+    }
+    detail::driverArmed = true;
+
+    QString failure;
+    bool failed = false;
+    ++handlerDepth;
+    try {
+        if (startup)
+            startup();
+        db::commitAll();
+    } catch (...) {
+        failed = true;
+        failure = failureText();
+    }
+    --handlerDepth;
+    if (failed) {
+        messageBox(failure, QStringLiteral("Application Error"), OKBtn, Icon::Error);
+        return 1;
+    }
+    if (!mainForm || s.quit)
+        return 0;
+    mainForm->show();
+    if (s.quit)
+        return 0;
+    s.inExec = true;
+    const int rc = QApplication::exec();
+    s.inExec = false;
+    return rc;
+}
+
+QWidget* App::mainForm() { return state().mainForm; }
+
+void App::requestQuit()
+{
+    state().quit = true;
+    endLoopIfDue();
+}
+
+bool App::quitRequested() { return state().quit; }
+
+void App::resetQuitRequest() { state().quit = false; }
+
+void guarded(const std::function<void()>& handler)
+{
+    ++handlerDepth;
+    try {
+        handler();
+    } catch (const Abort&) {
+        // Silent abort: the operation is cancelled and nothing is shown.
+    } catch (...) {
+        showError(failureText());
+    }
+    try {
+        db::commitAll();
+    } catch (...) {
+        showError(failureText());
+    }
+    --handlerDepth;
+    endLoopIfDue();
+}
+
+int execModal(QDialog* dialog)
+{
+    db::commitAll();
+    struct Depth {
+        Depth() { ++modalDepth; }
+        ~Depth() { --modalDepth; }
+    } depth;
+    return dialog->exec();
+}
+
+void setWaitCursor(bool wait)
+{
+    AppState& s = state();
+    if (wait == s.waitCursor || !qApp)
+        return;
+    s.waitCursor = wait;
+    if (wait)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool waitCursor() { return state().waitCursor; }
+
+void processEvents() { QCoreApplication::processEvents(); }
+
+} // namespace plat

@@ -1,0 +1,95 @@
+// A tiny program for the unattended-driver test: a main window with an action and buttons that
+// show message boxes, a modal dialog with buttons of its own, and a start-up that fails on demand
+// ("--fail" throws an error, "--abort" aborts).
+#include "app.h"
+#include "dialogs.h"
+#include "errors.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* addButton(QWidget* parent, QLayout* layout, const QString& name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    layout->addWidget(b);
+    return b;
+}
+
+class TargetDialog : public QDialog {
+public:
+    explicit TargetDialog(QWidget* parent) : QDialog(parent)
+    {
+        setWindowTitle(QStringLiteral("Modal Dialog"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("A modal dialog of the program"), this));
+        plat::onEvent(addButton(this, layout, "btnInner", "Inner"), &QPushButton::clicked, this,
+                      [] { plat::showMessage(QStringLiteral("Inner pressed")); });
+        plat::onEvent(addButton(this, layout, "btnOk", "OK"), &QPushButton::clicked, this,
+                      [this] { accept(); });
+    }
+};
+
+class TargetWindow : public QMainWindow {
+public:
+    TargetWindow()
+    {
+        setWindowTitle(QStringLiteral("Driver Target"));
+        auto* hello = menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Hello"));
+        hello->setObjectName(QStringLiteral("actHello"));
+        plat::onEvent(hello, &QAction::triggered, this,
+                      [] { plat::showMessage(QStringLiteral("Hello from the action")); });
+
+        auto* central = new QWidget(this);
+        auto* layout = new QVBoxLayout(central);
+        label_ = new QLabel(QStringLiteral("Ready"), central);
+        layout->addWidget(label_);
+        plat::onEvent(addButton(central, layout, "btnAsk", "Ask"), &QPushButton::clicked, this, [this] {
+            const plat::Answer a = plat::messageDlg(QStringLiteral("Save changes?"),
+                                                    plat::DlgType::Confirmation,
+                                                    plat::YesBtn | plat::NoBtn | plat::CancelBtn);
+            label_->setText(QStringLiteral("Answer: ") + plat::answerName(a));
+            plat::showMessage(QStringLiteral("You said ") + plat::answerName(a));
+        });
+        plat::onEvent(addButton(central, layout, "btnDialog", "Dialog..."), &QPushButton::clicked,
+                      this, [this] {
+                          TargetDialog dialog(this);
+                          const int result = plat::execModal(&dialog);
+                          plat::showMessage(QStringLiteral("Dialog result %1").arg(result));
+                      });
+        plat::onEvent(addButton(central, layout, "btnThrow", "Throw"), &QPushButton::clicked, this,
+                      [] { throw plat::Error(QStringLiteral("Handler failed")); });
+        plat::onEvent(addButton(central, layout, "btnQuit", "Quit"), &QPushButton::clicked, this, [] {
+            plat::App::requestQuit();
+            plat::showMessage(QStringLiteral("Shown after the quit request"));
+        });
+        addButton(central, layout, "btnDisabled", "Disabled")->setEnabled(false);
+        setCentralWidget(central);
+        resize(320, 240);
+    }
+
+private:
+    QLabel* label_ = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    plat::App app(argc, argv, QStringLiteral("Driver Target"));
+    TargetWindow window;
+    return app.run(&window, [] {
+        if (plat::App::paramStr(1) == QLatin1String("--fail"))
+            throw plat::Error(QStringLiteral("Start-up failed: no data"));
+        if (plat::App::paramStr(1) == QLatin1String("--abort"))
+            throw plat::Abort();
+        if (plat::App::paramStr(1) == QLatin1String("--greet"))
+            plat::showMessage(QStringLiteral("Welcome"));
+    });
+}
