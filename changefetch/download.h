@@ -1,0 +1,65 @@
+#pragma once
+// The change downloader's window and its download run: check that the synod web server answers
+// (asking for a proxy when it does not), then fetch the change script's reply into the change
+// file in the current folder.
+#include <QStringList>
+#include <QWidget>
+
+class QPlainTextEdit;
+class QPushButton;
+
+// The window's HTTP client, with the settings the download steps switch on it. The reply header
+// always stays in memory (no header file is written).
+struct TNMHTTP {
+    QString Proxy;                          // empty: no proxy
+    int ProxyPort = 0;                      // 0: 80
+    QString Body = QStringLiteral("_bizdown.txt"); // file name in file mode, reply text otherwise
+    bool InputFileMode = true;              // reply body into the file named by Body
+
+    // GET over HTTP/1.0; the window keeps processing its messages meanwhile. Raises only when the
+    // transfer fails; an error status is a reply like any other.
+    void Get(const QString& url);
+};
+
+class Tphp_download : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tphp_download(QWidget* parent = nullptr);
+
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* b_close = nullptr;
+    TNMHTTP NMHTTP1;
+
+    // The launch arguments come from the command line; a caller that embeds the window (tests)
+    // may set them instead.
+    void setLaunchArguments(const QStringList& args);
+
+    void FormResize();
+    void b_closeClick();
+    void ReadProxySettings();
+    void ClearProxySettings();
+    void AskProxySettings();
+    bool CheckServer();         // false: the user gave up
+    bool VerifyConnection();    // false: the user gave up
+    void FetchChanges();
+
+    // The synod web server, "host[:port]", from the platform configuration.
+    static QString SynodHost();
+    // The change file for a record kind.
+    static QString ChangeFileName(const QString& kind);
+    bool running() const { return running_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString ParamStr(int i) const;
+
+    QString token_, script_, params_, kind_;
+    QString proxyIP_;
+    int proxyPort_ = 0;
+    bool connected_ = false;
+    bool running_ = false;
+    bool ownArgs_ = false;
+    QStringList args_;
+};

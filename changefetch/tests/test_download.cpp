@@ -1,0 +1,375 @@
+// The download run in process: arguments, request lines, change files, the connection check.
+#include "fixture.h"
+
+#include "ini.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+using cftest::DownloadTest;
+using cftest::kServerNotFound;
+
+namespace {
+
+const QStringList kArgs = {"tulbrex", "changes.php", "123", "churches"};
+
+TEST_F(DownloadTest, WrongTokenOrEmptyArgumentEndsAtOnce)
+{
+    const QList<QStringList> cases = {
+        {"Tulbrex", "changes.php", "123", "churches"},
+        {"TULBREX", "changes.php", "123", "churches"},
+        {"tulbrex ", "changes.php", "123", "churches"},
+        {"tulbrex", "", "123", "churches"},
+        {"tulbrex", "changes.php", "", "churches"},
+        {"tulbrex", "changes.php", "123", ""},
+        {"tulbrex", "changes.php", "123"},
+        {},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join('|').toStdString());
+        plat::App::resetQuitRequest();
+        start(args);
+        EXPECT_TRUE(plat::App::quitRequested());
+        EXPECT_TRUE(dialogs->shown().isEmpty());
+        EXPECT_TRUE(memo().isEmpty());
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(workFiles().isEmpty());
+}
+
+// The record kind names the file, exactly; the query carries the texts as given, only the bytes
+// that cannot stand in a request line being encoded.
+TEST_F(DownloadTest, RequestLinesAndChangeFiles)
+{
+    struct Case { QStringList args; QByteArray target; QString file; };
+    const Case cases[] = {
+        {{"tulbrex", "changes.php", "123", "churches"}, "/changes.php?params=123,churches", "_chdown.txt"},
+        {{"tulbrex", "changes.php", "7", "assembly"}, "/changes.php?params=7,assembly", "_asdown.txt"},
+        {{"tulbrex", "changes.php", "123", "Churches"}, "/changes.php?params=123,Churches", "_bizdown.txt"},
+        {{"tulbrex", "changes.php", "x", "business"}, "/changes.php?params=x,business", "_bizdown.txt"},
+        {{"tulbrex", "sub/changes.php", "a b&c=d,50%", "churches"},
+         "/sub/changes.php?params=a%20b&c=d,50%,churches", "_chdown.txt"},
+        {{"tulbrex", "changes.php", "M\u00fcller#1", "assembly"},
+         "/changes.php?params=M%FCller%231,assembly", "_asdown.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        server.clearLog();
+        QDir(work()).removeRecursively();
+        QDir().mkpath(work());
+        start(c.args);
+        EXPECT_EQ(server.requests(),
+                  (QList<QByteArray>{"GET /vantor_connect.php HTTP/1.0", "GET " + c.target + " HTTP/1.0"}));
+        EXPECT_EQ(workFiles(), QStringList{c.file});
+        EXPECT_EQ(fileBytes(c.file), kChanges);
+        EXPECT_EQ(memo(), QStringList{connectedLine()} + kClosing);
+        EXPECT_TRUE(dialogs->shown().isEmpty());
+        EXPECT_FALSE(plat::App::quitRequested());
+    }
+}
+
+TEST_F(DownloadTest, BodyStoredByteForByteAndErrorPagesStoredToo)
+{
+    QByteArray body;
+    for (int i = 0; i < 256; ++i)
+        body += char(i);
+    body += "\n\r\r\n" + QByteArray(70000, 'z');
+    server.setFixture("changes.php", body);
+    start(kArgs);
+    EXPECT_EQ(fileBytes("_chdown.txt"), body);
+
+    // An error status is no failure: the page becomes the change file, without a message.
+    server.setFault("changes.php", {"404"});
+    window->resize(420, 160);
+    EXPECT_TRUE(fileBytes("_chdown.txt").contains("<h1>Not Found</h1>"));
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+    EXPECT_EQ(memo(), QStringList{connectedLine()} + kClosing);
+}
+
+// IsProxy: "f" and "F" mean no proxy, anything else (even empty) the proxy of ProxyIP/ProxyPort.
+TEST_F(DownloadTest, IsProxyValues)
+{
+    const struct { QByteArray isProxy; bool viaProxy; } cases[] = {
+        {"f", false}, {"F", false}, {"t", true}, {"T", true}, {"yes", true}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.isProxy.toStdString());
+        server.clearLog();
+        proxy().clearLog();
+        writeQel(proxyLines(c.isProxy));
+        start(kArgs);
+        const QList<QByteArray> direct = {"GET /vantor_connect.php HTTP/1.0",
+                                          "GET /changes.php?params=123,churches HTTP/1.0"};
+        const QList<QByteArray> proxied = {"GET " + synodUrl("/vantor_connect.php") + " HTTP/1.0",
+                                           "GET " + synodUrl("/changes.php?params=123,churches") + " HTTP/1.0"};
+        EXPECT_EQ(server.requests(), c.viaProxy ? QList<QByteArray>{} : direct);
+        EXPECT_EQ(proxy().requests(), c.viaProxy ? proxied : QList<QByteArray>{});
+        EXPECT_EQ(fileBytes("_chdown.txt"), kChanges);
+    }
+    // No Qel.ini at all: no proxy.
+    QFile::remove(work() + "/Qel.ini");
+    server.clearLog();
+    start(kArgs);
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(DownloadTest, ConnectedReplyVariants)
+{
+    const struct { QByteArray reply; bool connected; } cases[] = {
+        {"CONNECTED", true}, {"connected", true}, {"Connected", true},
+        {"CONNECTED\n", false}, {"CONNECTED\r\n", false}, {" CONNECTED", false},
+        {"", false}, {"NOT CONNECTED", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.toStdString());
+        plat::App::resetQuitRequest();
+        server.clearLog();
+        server.setFixture("vantor_connect.php", c.reply);
+        QFile::remove(work() + "/_chdown.txt");
+        start(kArgs, {"answer Cancel", "answer Cancel"});
+        if (c.connected) {
+            EXPECT_TRUE(dialogs->shown().isEmpty());
+            EXPECT_EQ(memo(), QStringList{connectedLine()} + kClosing);
+            EXPECT_EQ(server.requests().size(), 2);
+        } else {
+            // Cancel, then Cancel: the user gives up; no change request, the program ends.
+            EXPECT_EQ(shown(), (QStringList{"question|Confirm|" + kServerNotFound + "|Cancel",
+                                            "question|Confirm|Modify Proxy Settings?|Cancel"}));
+            EXPECT_EQ(memo(), QStringList{kVerifying});
+            EXPECT_EQ(server.requests(), QList<QByteArray>{"GET /vantor_connect.php HTTP/1.0"});
+            EXPECT_TRUE(plat::App::quitRequested());
+            EXPECT_TRUE(workFiles().isEmpty());
+        }
+    }
+    // The error page of a missing check script is not CONNECTED either.
+    plat::App::resetQuitRequest();
+    server.setFault("vantor_connect.php", {"404"});
+    start(kArgs, {"answer Cancel", "answer Cancel"});
+    EXPECT_EQ(dialogs->shown().size(), 2);
+}
+
+// Retry asks the second check script (with a hyphen); the memo keeps its line when it answers.
+TEST_F(DownloadTest, RetryUsesTheHyphenScript)
+{
+    server.setFixture("vantor_connect.php", "down for maintenance");
+    server.setFault("vantor-connect.php", {"404", "ok"});
+    start(kArgs, {"answer Retry", "answer Retry"});
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{"GET /vantor_connect.php HTTP/1.0",
+                                                    "GET /vantor-connect.php HTTP/1.0",
+                                                    "GET /vantor-connect.php HTTP/1.0",
+                                                    "GET /changes.php?params=123,churches HTTP/1.0"}));
+    EXPECT_EQ(shown(), (QStringList{"question|Confirm|" + kServerNotFound + "|Retry",
+                                    "question|Confirm|" + kServerNotFound + "|Retry"}));
+    EXPECT_EQ(memo(), QStringList{kVerifying} + kClosing);
+    EXPECT_EQ(fileBytes("_chdown.txt"), kChanges);
+}
+
+// Cancel, Yes: the proxy dialog; the entered proxy is stored and used from the next request on.
+TEST_F(DownloadTest, EnteredProxyIsStoredAndUsed)
+{
+    server.setFixture("vantor_connect.php", "no");
+    const QString port = QString::number(proxy().port());
+    start(kArgs, {"answer Cancel", "answer Yes", "text 127.0.0.1", "text " + port});
+    EXPECT_EQ(shown(), (QStringList{
+                           "question|Confirm|" + kServerNotFound + "|Cancel",
+                           "question|Confirm|Modify Proxy Settings?|Yes",
+                           "input|Proxy Information|Enter the IP Address of the Proxy/Router|127.0.0.1",
+                           "input|Proxy Information|Enter the Port Number used by the Proxy/Router|" + port}));
+    EXPECT_EQ(qel("IsProxy"), "t");
+    EXPECT_EQ(qel("ProxyIP"), "127.0.0.1");
+    EXPECT_EQ(qel("ProxyPort"), port);
+    EXPECT_EQ(server.requests(), QList<QByteArray>{"GET /vantor_connect.php HTTP/1.0"});
+    EXPECT_EQ(proxy().requests(),
+              (QList<QByteArray>{"GET " + synodUrl("/vantor-connect.php") + " HTTP/1.0",
+                                 "GET " + synodUrl("/changes.php?params=123,churches") + " HTTP/1.0"}));
+    EXPECT_EQ(fileBytes("_chdown.txt"), kChanges);
+}
+
+// Cancel in an input box gives its preset. The preset proxy is never contacted here: the loopback
+// guard refuses it, the retry fails with an error, and the second pass asks at once.
+TEST_F(DownloadTest, CancelledProxyInputGivesThePreset)
+{
+    expectRefused = true;
+    server.setFixture("vantor_connect.php", "no");
+    start(kArgs, {"answer Cancel", "answer Yes", "answer Cancel", "answer Cancel",
+                  "answer Cancel", "answer Cancel"});
+    EXPECT_EQ(qel("IsProxy"), "t");
+    EXPECT_EQ(qel("ProxyIP"), "192.168.0.1");
+    EXPECT_EQ(qel("ProxyPort"), "80");
+    EXPECT_EQ(plat::http::refusedConnections(), refusedBefore + 1);
+    EXPECT_EQ(shown(), (QStringList{
+                           "question|Confirm|" + kServerNotFound + "|Cancel",
+                           "question|Confirm|Modify Proxy Settings?|Yes",
+                           "input|Proxy Information|Enter the IP Address of the Proxy/Router|Cancel",
+                           "input|Proxy Information|Enter the Port Number used by the Proxy/Router|Cancel",
+                           "question|Confirm|" + kServerNotFound + "|Cancel",
+                           "question|Confirm|Modify Proxy Settings?|Cancel"}));
+    EXPECT_TRUE(plat::App::quitRequested());
+    EXPECT_TRUE(workFiles() == QStringList{"Qel.ini"} || workFiles() == QStringList{"qel.ini"});
+}
+
+// Only "T"/"t" offers the removal. Removing abandons the first pass: the second pass asks at once
+// (no new request), and Retry now goes straight to the server.
+TEST_F(DownloadTest, RemovingTheProxy)
+{
+    writeQel(proxyLines("T"));
+    proxy().setFixture("vantor_connect.php", "no");
+    start(kArgs, {"answer Cancel", "answer Yes", "answer Yes", "answer Retry"});
+    EXPECT_EQ(shown(), (QStringList{"question|Confirm|" + kServerNotFound + "|Cancel",
+                                    "question|Confirm|Modify Proxy Settings?|Yes",
+                                    "question|Confirm|Remove Proxy Settings?|Yes",
+                                    "question|Confirm|" + kServerNotFound + "|Retry"}));
+    EXPECT_EQ(qel("IsProxy"), "f");
+    EXPECT_EQ(qel("ProxyIP"), "");
+    EXPECT_EQ(qel("ProxyPort"), "0");
+    EXPECT_EQ(proxy().requests(), QList<QByteArray>{"GET " + synodUrl("/vantor_connect.php") + " HTTP/1.0"});
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{"GET /vantor-connect.php HTTP/1.0",
+                                                    "GET /changes.php?params=123,churches HTTP/1.0"}));
+    EXPECT_EQ(memo(), QStringList{kVerifying} + kClosing);
+
+    // "No" keeps the proxy and goes on with the proxy dialog.
+    proxy().clearLog();
+    server.clearLog();
+    writeQel(proxyLines("t"));
+    const QString port = QString::number(proxy().port());
+    start(kArgs, {"answer Cancel", "answer Yes", "answer No", "text 127.0.0.1", "text " + port,
+                  "answer Cancel", "answer Cancel"});
+    EXPECT_EQ(dialogs->texts().mid(2, 3),
+              (QStringList{"Remove Proxy Settings?", "Enter the IP Address of the Proxy/Router",
+                           "Enter the Port Number used by the Proxy/Router"}));
+    EXPECT_EQ(qel("IsProxy"), "t");
+
+    // Any other value than T/t means a proxy but offers no removal.
+    plat::App::resetQuitRequest();
+    writeQel(proxyLines("x"));
+    start(kArgs, {"answer Cancel", "answer Yes", "text 127.0.0.1", "text " + port});
+    EXPECT_FALSE(dialogs->texts().contains("Remove Proxy Settings?"));
+}
+
+// Removing the proxy in the second pass ends the run without a message; the window stays open.
+TEST_F(DownloadTest, RemovingTheProxyInTheSecondPassEndsTheRun)
+{
+    writeQel(proxyLines("t"));
+    proxy().setFault("vantor_connect.php", {"drop"});
+    start(kArgs, {"answer Cancel", "answer Yes", "answer Yes"});
+    EXPECT_EQ(dialogs->texts(), (QStringList{kServerNotFound, "Modify Proxy Settings?",
+                                             "Remove Proxy Settings?"}));
+    EXPECT_EQ(qel("IsProxy"), "f");
+    EXPECT_FALSE(plat::App::quitRequested());
+    EXPECT_EQ(memo(), QStringList{kVerifying});
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(proxy().requests().size(), 1);
+}
+
+TEST_F(DownloadTest, FailedCheckRequests)
+{
+    // The first request fails: the second pass asks at once; Retry fails again there: the error
+    // box with the error's text, no change request, the window stays open.
+    server.setFault("vantor_connect.php", {"drop"});
+    server.setFault("vantor-connect.php", {"drop"});
+    start(kArgs, {"answer Retry"});
+    ASSERT_EQ(dialogs->shown().size(), 2);
+    EXPECT_EQ(shown()[0], "question|Confirm|" + kServerNotFound + "|Retry");
+    EXPECT_EQ(dialogs->shown()[1].kind, "error");
+    EXPECT_TRUE(dialogs->shown()[1].text.contains("Empty reply from server")) << shown()[1].toStdString();
+    EXPECT_FALSE(plat::App::quitRequested());
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(workFiles().isEmpty());
+
+    // A retry that fails in the first pass leads to the second pass's question; a silent server
+    // ends in the time-out like any failed request.
+    server.clearLog();
+    server.setFixture("vantor_connect.php", "no");
+    server.setFault("vantor_connect.php", {"ok"});
+    server.setFault("vantor-connect.php", {"silent"});
+    start(kArgs, {"answer Retry", "answer Cancel", "answer Cancel"});
+    EXPECT_EQ(dialogs->texts(), (QStringList{kServerNotFound, kServerNotFound, "Modify Proxy Settings?"}));
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(plat::App::quitRequested());
+}
+
+TEST_F(DownloadTest, ProxyPortNotANumber)
+{
+    writeQel("IsProxy=t\r\nProxyIP=127.0.0.1\r\nProxyPort=8o8o\r\n");
+    start(kArgs, {"answer OK"});
+    EXPECT_EQ(shown(), QStringList{"error|changefetch|'8o8o' is not a valid integer value|OK"});
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(proxy().requests().isEmpty());
+    EXPECT_FALSE(plat::App::quitRequested());
+}
+
+TEST_F(DownloadTest, FailedChangeRequest)
+{
+    // One failure is retried once.
+    server.setFault("changes.php", {"close", "ok"});
+    start(kArgs);
+    EXPECT_EQ(server.requests().mid(1), (QList<QByteArray>{"GET /changes.php?params=123,churches HTTP/1.0",
+                                                           "GET /changes.php?params=123,churches HTTP/1.0"}));
+    EXPECT_EQ(fileBytes("_chdown.txt"), kChanges);
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+
+    // Both fail: the error box, no closing lines, the earlier change file as it was.
+    server.clearLog();
+    server.setFixture("changes.php", "new changes");
+    server.setFault("changes.php", {"close", "silent"});
+    start(kArgs);
+    EXPECT_EQ(server.requests().size(), 3);
+    ASSERT_EQ(dialogs->shown().size(), 1);
+    EXPECT_EQ(dialogs->shown()[0].kind, "error");
+    EXPECT_TRUE(dialogs->shown()[0].text.contains("too slow")) << shown()[0].toStdString();
+    EXPECT_EQ(memo(), QStringList{connectedLine()});
+    EXPECT_EQ(fileBytes("_chdown.txt"), kChanges);
+    EXPECT_EQ(workFiles(), QStringList{"_chdown.txt"});
+    EXPECT_FALSE(plat::App::quitRequested());
+}
+
+// Every resize repeats the whole run; the change file is written again.
+TEST_F(DownloadTest, EveryResizeRepeatsTheRun)
+{
+    start(kArgs);
+    EXPECT_EQ(server.requests().size(), 2);
+    server.setFixture("changes.php", "second");
+    window->resize(500, 200);
+    EXPECT_EQ(server.requests().size(), 4);
+    EXPECT_EQ(fileBytes("_chdown.txt"), "second");
+    EXPECT_EQ(memo(), QStringList{connectedLine()} + kClosing);
+}
+
+// Close only requests the end: the run in progress goes on, but the questions that follow count
+// as Cancel. A resize during a request starts no second run.
+TEST_F(DownloadTest, CloseDuringARequest)
+{
+    server.setFault("vantor_connect.php", {"drip 0.1"});
+    QTimer::singleShot(300, [this] {
+        window->b_close->click();
+        window->resize(450, 170);
+    });
+    start(kArgs);
+    EXPECT_TRUE(plat::App::quitRequested());
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(fileBytes("_chdown.txt"), kChanges);
+    EXPECT_EQ(memo(), QStringList{connectedLine()} + kClosing);
+
+    // During the change request: the file is still written whole.
+    plat::App::resetQuitRequest();
+    server.clearLog();
+    server.setFault("vantor_connect.php", {"ok"});
+    server.setFixture("changes.php", "slow changes");
+    server.setFault("changes.php", {"drip 0.1"});
+    QTimer::singleShot(300, [this] { window->b_close->click(); });
+    start(kArgs);
+    EXPECT_TRUE(plat::App::quitRequested());
+    EXPECT_EQ(fileBytes("_chdown.txt"), "slow changes");
+
+    // During a check that fails: the questions are not shown and count as Cancel; no change request.
+    plat::App::resetQuitRequest();
+    server.clearLog();
+    server.setFixture("vantor_connect.php", "not connected yet");
+    server.setFault("vantor_connect.php", {"drip 0.1"});
+    QTimer::singleShot(300, [this] { window->b_close->click(); });
+    start(kArgs, {"answer Retry"});
+    EXPECT_EQ(shown(), (QStringList{"question|Confirm|" + kServerNotFound + "|Cancel (quit)",
+                                    "question|Confirm|Modify Proxy Settings?|Cancel (quit)"}));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(plat::App::quitRequested());
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// The built program run as the host runs it: launch arguments, current folder, the platform
+// configuration, and dialogs answered from LUMETRA_SCRIPT with a LUMETRA_TRANSCRIPT.
+#include "../../tests/peers/httppeer.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+using lumtest::HttpPeer;
+
+namespace {
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.setConfig("Servers", "Synod", server.address());
+        QDir().mkpath(work());
+        server.setFixture("vantor_connect.php", "CONNECTED");
+        server.setFixture("vantor-connect.php", "CONNECTED");
+        server.setFixture("changes.php", "\"7\",\"Grace\"\r\n");
+    }
+    QString work() const { return env.drive('C') + "/Work"; }
+    QString transcriptPath() const { return env.root() + "/transcript.txt"; }
+
+    struct Result { int exitCode = -1; QStringList transcript; };
+    Result run(const QStringList& args, const QStringList& script)
+    {
+        const QString scriptPath = env.root() + "/script.txt";
+        env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
+        QFile::remove(transcriptPath());
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("LUMETRA_CONFIG_DIR", env.configDir());
+        e.insert("LUMETRA_SCRIPT", scriptPath);
+        e.insert("LUMETRA_TRANSCRIPT", transcriptPath());
+        e.insert("LUMETRA_HTTP_LOOPBACK_ONLY", "1");
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        // The program never takes a proxy from the environment.
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+            e.insert(name, "http://127.0.0.1:1");
+        p.setProcessEnvironment(e);
+        p.setWorkingDirectory(work());
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(qEnvironmentVariable("CHANGEFETCH_EXE"), args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << "changefetch did not end";
+        Result r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        QFile t(transcriptPath());
+        if (t.open(QIODevice::ReadOnly))
+            r.transcript = QString::fromUtf8(t.readAll()).split('\n', Qt::SkipEmptyParts);
+        return r;
+    }
+
+    plat::test::TestEnv env;
+    HttpPeer server;
+};
+
+// The whole run, then a resize from outside repeats it; the exhausted script closes the window.
+TEST_F(ProcessTest, DownloadsAndRepeatsOnResize)
+{
+    const QString png = env.root() + "/php_download.png";
+    const Result r = run({"tulbrex", "changes.php", "123", "churches"},
+                         {"grab " + png, "resize 450 180"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{"GET /vantor_connect.php HTTP/1.0",
+                                                    "GET /changes.php?params=123,churches HTTP/1.0",
+                                                    "GET /vantor_connect.php HTTP/1.0",
+                                                    "GET /changes.php?params=123,churches HTTP/1.0"}));
+    QFile f(work() + "/_chdown.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "\"7\",\"Grace\"\r\n");
+    ASSERT_GE(r.transcript.size(), 2);
+    EXPECT_EQ(r.transcript[0], "grab\tWeb Download Process\t" + png + "\tOK");
+    EXPECT_EQ(r.transcript[1], "resize\tWeb Download Process\t450 180\tOK");
+    EXPECT_FALSE(QImage(png).isNull());
+    if (!qEnvironmentVariableIsEmpty("CHANGEFETCH_KEEP_PNG"))
+        QFile::copy(png, qEnvironmentVariable("CHANGEFETCH_KEEP_PNG"));
+}
+
+TEST_F(ProcessTest, WrongTokenEndsWithoutARequest)
+{
+    const Result r = run({"TULBREX", "changes.php", "123", "churches"}, {});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(QDir(work()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(r.transcript.isEmpty()) << r.transcript.join('\n').toStdString();
+}
+
+// Server not found, Cancel, Yes, the proxy entered: stored in Qel.ini and used at once.
+TEST_F(ProcessTest, ScriptedProxyDialog)
+{
+    HttpPeer proxy;
+    proxy.setFixture("vantor-connect.php", "connected");
+    proxy.setFixture("biz.php", "business changes");
+    server.setFixture("vantor_connect.php", "offline");
+    const QString port = QString::number(proxy.port());
+    const Result r = run({"tulbrex", "biz.php", "a b", "members"},
+                         {"answer Cancel", "answer Yes", "text 127.0.0.1", "text " + port});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.transcript,
+              (QStringList{
+                  "question\tConfirm\tServer not found. Press Retry to try again or Cancel to Quit or "
+                  "Change Proxy Settings?\tCancel",
+                  "question\tConfirm\tModify Proxy Settings?\tYes",
+                  "input\tProxy Information\tEnter the IP Address of the Proxy/Router\t127.0.0.1",
+                  "input\tProxy Information\tEnter the Port Number used by the Proxy/Router\t" + port,
+                  "close\tWeb Download Process\t\tOK (default)"}));
+    const QByteArray synod = "http://" + server.address().toLatin1();
+    EXPECT_EQ(server.requests(), QList<QByteArray>{"GET /vantor_connect.php HTTP/1.0"});
+    EXPECT_EQ(proxy.requests(), (QList<QByteArray>{"GET " + synod + "/vantor-connect.php HTTP/1.0",
+                                                   "GET " + synod + "/biz.php?params=a%20b,members HTTP/1.0"}));
+    QFile f(work() + "/_bizdown.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "business changes");
+    QFile qel(work() + "/qel.ini");
+    ASSERT_TRUE(qel.open(QIODevice::ReadOnly));
+    EXPECT_EQ(qel.readAll(), "[General]\r\nIsProxy=t\r\nProxyIP=127.0.0.1\r\nProxyPort=" + port.toLatin1() + "\r\n");
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Loopback HTTP peer for the tests (standard library only).
+
+Serves files of a fixture folder: a request for /name.php?query answers with the bytes of the
+file "name.php" in the folder (query ignored), 404 page when there is none. A request in absolute
+form ("GET http://host:port/path HTTP/1.0"), as a client sends it to a proxy, is answered the same
+way from the same fixtures: nothing is ever forwarded anywhere.
+
+Every raw request line is appended to the log file, one per line, as received.
+
+Fault modes: a file "name.php.fault" beside the fixture lists one mode per line; the n-th request
+for that name takes the n-th line, requests beyond the last take the last line. The file is read
+at each request, so a test can change it while the server runs. Modes:
+  ok            200 with the fixture (404 page when it is missing)
+  404           a 404 error page
+  silent        read the request, never answer (until the client gives up)
+  close         headers with the full Content-Length, half the body, then close
+  drop          close the connection without any reply
+  drip SECONDS  send the headers, then the body one byte every SECONDS
+  delay SECONDS wait, then answer as ok
+
+Usage: httpserver.py --root DIR --log FILE [--port-file FILE] [--port N]
+The chosen port is printed on stdout and written to --port-file (through a rename).
+"""
+import argparse
+import os
+import socket
+import socketserver
+import sys
+import threading
+import time
+
+NOT_FOUND = (b"<html><head><title>404 Not Found</title></head>"
+             b"<body><h1>Not Found</h1><p>The requested URL was not found on this server.</p>"
+             b"</body></html>\n")
+
+
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, addr, root, log):
+        super().__init__(addr, Handler)
+        self.root = root
+        self.log_path = log
+        self.lock = threading.Lock()
+        self.counts = {}
+
+    def log(self, line):
+        with self.lock:
+            with open(self.log_path, "ab") as f:
+                f.write(line + b"\n")
+                f.flush()
+
+    def next_mode(self, name):
+        with self.lock:
+            n = self.counts.get(name, 0)
+            self.counts[name] = n + 1
+        path = os.path.join(self.root, name + ".fault")
+        try:
+            with open(path, "r") as f:
+                modes = [l.strip() for l in f if l.strip()]
+        except OSError:
+            return ["ok"]
+        if not modes:
+            return ["ok"]
+        return modes[min(n, len(modes) - 1)].split()
+
+
+def reply_bytes(status, reason, body, ctype=b"text/plain"):
+    head = (b"HTTP/1.0 %d %s\r\n" % (status, reason) +
+            b"Content-Type: " + ctype + b"\r\n" +
+            b"Content-Length: %d\r\n" % len(body) +
+            b"Connection: close\r\n\r\n")
+    return head, body
+
+
+class Handler(socketserver.BaseRequestHandler):
+    def handle(self):
+        conn = self.request
+        conn.settimeout(120)
+        data = b""
+        try:
+            while b"\r\n\r\n" not in data and b"\n\n" not in data:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+                if len(data) > 1 << 20:
+                    break
+        except OSError:
+            return
+        if not data:
+            return
+        request_line = data.split(b"\n", 1)[0].rstrip(b"\r")
+        self.server.log(request_line)
+
+        parts = request_line.split(b" ")
+        target = parts[1] if len(parts) == 3 else b"/"
+        if target[:7].lower() == b"http://":
+            rest = target[7:]
+            slash = rest.find(b"/")
+            target = rest[slash:] if slash >= 0 else b"/"
+        path = target.split(b"?", 1)[0]
+        name = os.path.basename(path.decode("latin-1"))
+        mode = self.server.next_mode(name) if name else ["ok"]
+
+        fixture = os.path.join(self.server.root, name) if name else None
+        if mode[0] == "404" or not fixture or not os.path.isfile(fixture):
+            head, body = reply_bytes(404, b"Not Found", NOT_FOUND, b"text/html")
+        else:
+            with open(fixture, "rb") as f:
+                head, body = reply_bytes(200, b"OK", f.read())
+
+        try:
+            kind = mode[0]
+            if kind == "silent":
+                # Hold the connection until the client gives up.
+                while conn.recv(4096):
+                    pass
+                return
+            if kind == "drop":
+                return
+            if kind == "close":
+                conn.sendall(head + body[: len(body) // 2])
+                return
+            if kind == "drip":
+                step = float(mode[1]) if len(mode) > 1 else 0.2
+                conn.sendall(head)
+                for i in range(len(body)):
+                    time.sleep(step)
+                    conn.sendall(body[i:i + 1])
+                return
+            if kind == "delay":
+                time.sleep(float(mode[1]) if len(mode) > 1 else 1.0)
+            conn.sendall(head + body)
+        except OSError:
+            pass
+        finally:
+            try:
+                conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--log", required=True)
+    ap.add_argument("--port-file")
+    ap.add_argument("--port", type=int, default=0)
+    a = ap.parse_args()
+    srv = Server(("127.0.0.1", a.port), os.path.abspath(a.root), a.log)
+    port = srv.server_address[1]
+    if a.port_file:
+        tmp = a.port_file + ".tmp"
+        with open(tmp, "w") as f:
+            f.write("%d\n" % port)
+        os.replace(tmp, a.port_file)
+    print(port, flush=True)
+    try:
+        srv.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
