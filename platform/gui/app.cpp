@@ -161,6 +161,7 @@ int App::run(QWidget* mainForm, const std::function<void()>& startup)
     if (s.quit)
         return 0;
     s.inExec = true;
+    detail::kickDriver();
     const int rc = QApplication::exec();
     s.inExec = false;
     return rc;

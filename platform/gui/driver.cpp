@@ -209,6 +209,9 @@ public:
         timer_.start();
     }
 
+    // Looks at once instead of at the next timer tick (the loop has just started, or a verb ran).
+    void kick() { QTimer::singleShot(0, this, [this] { tick(); }); }
+
 private:
     void tick()
     {
@@ -246,6 +249,7 @@ private:
             [this, f] {
                 pending_ = false;
                 f();
+                kick();
             },
             Qt::QueuedConnection);
     }
@@ -405,6 +409,12 @@ void loadScriptFromEnvironment()
     }
     fileQueue() = queue;
     driverInstance() = new Driver;
+}
+
+void kickDriver()
+{
+    if (driverInstance())
+        driverInstance()->kick();
 }
 
 void stopDriver()

@@ -58,6 +58,8 @@ bool idle();
 // process with exit code 2.
 void loadScriptFromEnvironment();
 void stopDriver();
+// Lets the driver look at its script as soon as the message loop runs.
+void kickDriver();
 // True while a LUMETRA_SCRIPT file drives the program.
 bool scriptFromFile();
 
