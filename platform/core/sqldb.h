@@ -1,0 +1,138 @@
+#pragma once
+// Remote SQL databases (MariaDB/MySQL through Qt's QMYSQL driver), reached through an SQL alias
+// of the engine configuration (engine.ini: Driver=MYSQL, Server, Port, Database, User, Password,
+// optional Options), and a query object like the original engine's SQL query component.
+//
+// Statements carry '?' placeholders and their values are bound, never pasted into the text.
+//
+// A query that asked for a live result gets one when it reads a single table that has a primary
+// key: its rows can then be edited and posted. Edit + Post becomes an UPDATE of that row by its
+// key; Edit on an empty result (or Append) + Post becomes an INSERT. Values set on a live row follow
+// the original engine's field rules: text longer than its column is cut, empty text into a numeric
+// column is NULL, and text that is not a number fails for a numeric column.
+#include "table.h"
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace plat::db {
+
+// What the live rule needs to know of a column of a remote table.
+struct SqlColumn {
+    enum Kind { Text, Integer, BigInteger, Float, Other };
+    QString name;
+    Kind kind = Text;
+    int width = 0;          // characters, for Text (0: no limit known)
+    bool primaryKey = false;
+    bool autoIncrement = false;
+};
+
+struct SqlTableInfo {
+    QString name;
+    QList<SqlColumn> columns;
+    QStringList primaryKey;            // column names, in key order
+    const SqlColumn* column(const QString& name) const;  // without regard to case
+};
+
+// One connection to a remote database through an SQL alias. Connects with CLIENT_FOUND_ROWS
+// (an UPDATE that changes nothing still counts the rows it matched) and automatic reconnect
+// (a program that stays running survives the server dropping an idle connection).
+class SqlDatabase {
+public:
+    SqlDatabase();
+    ~SqlDatabase();
+    SqlDatabase(const SqlDatabase&) = delete;
+    SqlDatabase& operator=(const SqlDatabase&) = delete;
+
+    void setAliasName(const QString& alias);
+    QString aliasName() const;
+    void setDatabaseName(const QString& name);  // the program's own name for the connection
+    QString databaseName() const;
+    void setLoginPrompt(bool prompt);           // kept for the form; no prompt is ever shown
+    void setKeepConnection(bool keep);
+
+    // Throws DbError: an unknown alias, an alias that is not an SQL alias, or a failed connect.
+    void open();
+    void close();
+    bool connected() const;
+
+    QSqlDatabase handle() const;
+    // Called before each statement: after an idle spell, a cheap probe lets a connection that the
+    // server dropped reconnect before the real statement is sent (never twice).
+    void probeAfterIdle();
+    // A prepared statement for the text, reused from earlier calls where possible.
+    std::shared_ptr<QSqlQuery> prepared(const QString& text, bool* reused);
+    void forgetPrepared();
+    // Column definitions of a table of the connected database (read once per connection).
+    // Throws DbError when the table does not exist.
+    const SqlTableInfo& tableInfo(const QString& table);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class SqlQuery {
+public:
+    explicit SqlQuery(SqlDatabase* database = nullptr);
+    ~SqlQuery();
+    SqlQuery(const SqlQuery&) = delete;
+    SqlQuery& operator=(const SqlQuery&) = delete;
+
+    void setDatabase(SqlDatabase* database);
+    SqlDatabase* database() const;
+    void setRequestLive(bool live);
+    bool requestLive() const;
+
+    // The statement text with '?' placeholders, and the values bound to them in order.
+    void setSql(const QString& text, const QVariantList& params = {});
+    void clearSql();
+    QString sql() const;
+    QVariantList params() const;
+
+    void open();           // a statement with a result set; throws DbError
+    int execSql();         // a statement without one; returns the rows it affected; throws DbError
+    void close();          // drops a pending edit
+    bool active() const;
+    // The result is live: requested, one table, and that table has a primary key in the result.
+    bool canModify() const;
+    QString liveTable() const;
+
+    int recordCount() const;
+    bool isEmpty() const;
+    void first();
+    void next();           // drops a pending edit, like moving to another row
+    bool eof() const;
+    int recNo() const;     // 0-based, -1 when empty
+
+    QStringList fieldNames() const;
+    bool hasField(const QString& field) const;
+    // Field access on the current row (the edit buffer while editing); names without regard to
+    // case; an unknown name throws DbError.
+    QVariant value(const QString& field) const;       // null QVariant for NULL
+    bool isNull(const QString& field) const;
+    QString asString(const QString& field) const;     // "" for NULL
+    QString textValue(const QString& field) const;    // NULL fails (ConvertError)
+    qint64 asInteger(const QString& field) const;     // NULL or not a whole number: ConvertError
+
+    State state() const;
+    void edit();           // Edit on the current row; Insert when the result is empty
+    void append();         // Insert with an empty buffer
+    // Needs Edit or Insert (DbError NotEditing); applies the field rules (DbError, ConvertError).
+    void setValue(const QString& field, const QString& text);
+    void setNull(const QString& field);
+    void post();           // UPDATE by key or INSERT; DbError; the row stays in edit on failure
+    void cancel();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace plat::db

@@ -1,0 +1,668 @@
+#include "synodpas.h"
+
+#include "app.h"
+#include "delphi.h"
+#include "dialogs.h"
+#include "ini.h"
+#include "workunit.h"
+#include "wintext.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QValidator>
+
+namespace {
+
+const QString kIniFile = QStringLiteral(".\\qel.ini");
+const QString kSection = QStringLiteral("General");
+const int kRestWidth = 564;
+const int kRestHeight = 133;
+
+// maxLength of the status line limits typing only: the program's own texts show whole.
+class TypingLimit : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        return input.size() > 256 ? Invalid : Acceptable;
+    }
+};
+
+QFont fontOfHeight(int pixels)
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(pixels);
+    return f;
+}
+
+QString readKey(const plat::IniFile& ini, const char* key, const QString& def = QString())
+{
+    return ini.readString(kSection, QString::fromLatin1(key), def);
+}
+
+bool allDigits(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// Voting code of the batch file: "1" and "3" name a kind of voting member; anything else is none.
+QString VotingMember(const QString& code)
+{
+    if (code == QLatin1String("1"))
+        return QStringLiteral("Active Clergy/AiM");
+    if (code == QLatin1String("3"))
+        return QStringLiteral("Lay voting member");
+    return QString();
+}
+
+// One "SET column=value" clause of the INSERT statement: shown with its value in the status
+// line, sent with the value bound.
+struct InsertBuilder {
+    QString shown;
+    QString sql;
+    QVariantList params;
+    InsertBuilder(const QString& table, const QString& keyColumn, const QString& key)
+    {
+        shown = QStringLiteral("Insert INTO %1 SET %2='%3'").arg(table, keyColumn, key);
+        sql = QStringLiteral("Insert INTO %1 SET %2=?").arg(table, keyColumn);
+        params.append(key);
+    }
+    void addIfSet(const char* column, const QString& value)
+    {
+        if (value.isEmpty())
+            return;
+        shown += QLatin1Char(',') + QLatin1String(column) + QStringLiteral("='") + value + QLatin1Char('\'');
+        sql += QLatin1Char(',') + QLatin1String(column) + QStringLiteral("=?");
+        params.append(value);
+    }
+    void finish()
+    {
+        shown += QStringLiteral(",internet_modified='0'");
+        sql += QStringLiteral(",internet_modified='0'");
+    }
+};
+
+} // namespace
+
+void MessageBeep()
+{
+    QApplication::beep();
+}
+
+QStringList ReadQuoteCommaFields(const QString& line, int count)
+{
+    QStringList fields;
+    QString s = line;
+    plat::Delete(s, 1, 1);  // the opening quote of the first field
+    const QString sep = QStringLiteral("\",\"");
+    for (int i = 0; i < count - 1; ++i) {
+        const int p = plat::Pos(sep, s);
+        fields.append(plat::Copy(s, 1, p - 1));
+        plat::Delete(s, 1, p + 2);
+    }
+    fields.append(plat::Copy(s, 1, plat::Pos(QStringLiteral("\""), s) - 1));
+    return fields;
+}
+
+TWexoWeb::TWexoWeb(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("WexoWeb"));
+    setWindowTitle(QStringLiteral("WexoWeb"));
+    setFont(fontOfHeight(11));
+    setGeometry(89, 33, 564, 140);
+
+    b_Disconnect = new QPushButton(QStringLiteral("Disconnect"), this);
+    b_Disconnect->setObjectName(QStringLiteral("b_Disconnect"));
+    b_Disconnect->setGeometry(216, 64, 91, 25);
+
+    Label1 = new QLabel(QStringLiteral("Status"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(fontOfHeight(19));
+    Label1->setGeometry(240, 8, 70, 25);
+
+    Edit1 = new QLineEdit(QStringLiteral("Edit1"), this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setFont(fontOfHeight(13));
+    Edit1->setGeometry(40, 32, 473, 24);
+    Edit1->setValidator(new TypingLimit(Edit1));
+    setTabOrder(b_Disconnect, Edit1);
+
+    SQLDatabase = new plat::db::SqlDatabase;
+    SQLDatabase->setAliasName(QStringLiteral("WexoSql"));
+    SQLDatabase->setDatabaseName(QStringLiteral("MySqlWeb"));
+    SQLDatabase->setLoginPrompt(false);
+    Query1 = new plat::db::SqlQuery(SQLDatabase);
+    Query1->setRequestLive(true);
+
+    plat::onEvent(b_Disconnect, &QPushButton::clicked, this, [this] { b_DisconnectClick(); });
+    FormCreate();
+}
+
+TWexoWeb::~TWexoWeb()
+{
+    delete Query1;
+    delete SQLDatabase;
+}
+
+void TWexoWeb::FormCreate()
+{
+    Ready = true;
+}
+
+void TWexoWeb::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size() == event->oldSize())
+        return;
+    plat::guarded([this] { FormResize(); });
+}
+
+void TWexoWeb::FormResize()
+{
+    if (Ready) {
+        // A resize while an action runs (a message box is open) is dropped: the host starts the
+        // next action only after "none", and the cycle's end puts the size back anyway.
+        if (InCycle)
+            return;
+        InCycle = true;
+        struct Leave {
+            bool& flag;
+            ~Leave() { flag = false; }
+        } leave{InCycle};
+
+        raise();
+        ReadSqlAction();
+        const int underscore = SqlAction.indexOf(QLatin1Char('_'));
+        const QString prefix = underscore < 0 ? SqlAction : SqlAction.left(underscore);
+        if (prefix == QLatin1String("assembly"))
+            ReadAssemblyParams();
+        else
+            ReadChurchParams();
+        if (!Connected && SqlAction != QLatin1String("disconnect"))
+            ConnectRemoteDatabase();
+
+        const QString& a = SqlAction;
+        if (a == QLatin1String("assembly_single"))
+            AddModifyAssemblyMember();
+        else if (a == QLatin1String("assembly_multiple"))
+            ImportAssemblyFile();
+        else if (a == QLatin1String("assembly_delete_single"))
+            DeleteAssemblyMember();
+        else if (a == QLatin1String("assembly_delete_multiple"))
+            DeleteAllAssembly();
+        else if (a == QLatin1String("assembly_changes_download"))
+            DownloadAssemblyChanges(this);
+        else if (a == QLatin1String("church_single"))
+            AddModifyChurch();
+        else if (a == QLatin1String("church_multiple"))
+            ImportChurchFile();
+        else if (a == QLatin1String("church_delete_single"))
+            DeleteChurch();
+        else if (a == QLatin1String("church_delete_multiple"))
+            DeleteAllChurches();
+        else if (a == QLatin1String("church_changes_download"))
+            DownloadChurchChanges(this);
+        else if (a == QLatin1String("disconnect"))
+            TerminateProgram();
+        else
+            plat::showMessage(QStringLiteral("Sql Action code is undefined - ") + a);
+
+        SetStatus(QStringLiteral("SQL Process Complete - Waiting for next process"));
+        InCycle = false;
+        RestoreWindowSize();
+    }
+    ClearSqlAction();
+    lower();
+}
+
+void TWexoWeb::b_DisconnectClick()
+{
+    TerminateProgram();
+}
+
+void TWexoWeb::SetStatus(const QString& text)
+{
+    Edit1->setText(text);
+    Edit1->setCursorPosition(0);
+    Repaint();
+}
+
+// Paints at once what changed since the last such paint; anything else the message loop paints.
+void TWexoWeb::Repaint()
+{
+    if (isVisible() && Edit1->text() != PaintedStatus) {
+        PaintedStatus = Edit1->text();
+        repaint();
+    }
+}
+
+void TWexoWeb::ReadSqlAction()
+{
+    SetStatus(QStringLiteral("Reading in Parameters"));
+    const plat::IniFile ini(kIniFile);
+    SqlAction = readKey(ini, "Sql_Action", QStringLiteral("none"));
+}
+
+void TWexoWeb::ReadAssemblyParams()
+{
+    SetStatus(QStringLiteral("Reading in Parameters"));
+    const plat::IniFile ini(kIniFile);
+    DatabaseValue = readKey(ini, "Database", QStringLiteral("WexoSql"));
+    TableValue = readKey(ini, "Table", QStringLiteral("assembly"));
+    Rec.id_people = readKey(ini, "id_people");
+    Rec.id_church = readKey(ini, "id_church");
+    Rec.envlpe_salutation = readKey(ini, "envlpe_salutation");
+    Rec.addr_ln1 = readKey(ini, "addr_ln1");
+    Rec.addr_ln2 = readKey(ini, "addr_ln2");
+    Rec.city = readKey(ini, "city");
+    Rec.state = readKey(ini, "state");
+    Rec.zip_code = readKey(ini, "zip_code");
+    Rec.phone = readKey(ini, "phone");
+    Rec.affiliation = readKey(ini, "affiliation");
+    Rec.special_needs = readKey(ini, "special_needs");
+    Rec.conference = readKey(ini, "conference");
+    Rec.voting_member = readKey(ini, "voting_member");
+    Rec.amount_owed = readKey(ini, "amount_owed");
+    Rec.amount_paid = readKey(ini, "amount_paid");
+    Rec.email_addr = readKey(ini, "email_addr");
+    Rec.first_name_member = readKey(ini, "first_name_member");
+    Rec.last_name_member = readKey(ini, "last_name_member");
+    Rec.middle_name = readKey(ini, "middle_name");
+    Rec.titled = readKey(ini, "titled");
+    Rec.id_people_auto = readKey(ini, "id_people_auto");
+    Rec.gender = readKey(ini, "gender");
+}
+
+void TWexoWeb::ReadChurchParams()
+{
+    SetStatus(QStringLiteral("Reading in Parameters"));
+    const plat::IniFile ini(kIniFile);
+    DatabaseValue = readKey(ini, "Database", QStringLiteral("WexoSql"));
+    Rec.id_church = readKey(ini, "id_church");
+    Rec.id_synod = readKey(ini, "id_synod");
+    Rec.church_name = readKey(ini, "name_field");
+    Rec.addr_ln1 = readKey(ini, "addr_ln1");
+    Rec.addr_ln2 = readKey(ini, "addr_ln2");
+    Rec.city = readKey(ini, "city");
+    Rec.state = readKey(ini, "state");
+    Rec.zip_code = readKey(ini, "zip_code");
+    Rec.phone = readKey(ini, "phone");
+    Rec.delegates = readKey(ini, "delegates");
+    Rec.email_addr = readKey(ini, "email_addr");
+    Rec.roru_nbr = readKey(ini, "roru_nbr");
+}
+
+void TWexoWeb::ConnectRemoteDatabase()
+{
+    SetStatus(QStringLiteral("Connect to Lumetra SQL Server"));
+    try {
+        Query1->close();
+        SQLDatabase->close();
+        SQLDatabase->setAliasName(DatabaseValue);
+        SQLDatabase->setLoginPrompt(false);
+        SQLDatabase->setKeepConnection(true);
+        SQLDatabase->setDatabaseName(QStringLiteral("MySqlWeb"));
+        SQLDatabase->open();
+        Connected = true;
+    } catch (const std::exception&) {
+        plat::showMessage(QStringLiteral("Error connecting to database"));
+        Connected = false;
+    }
+}
+
+void TWexoWeb::ClearSqlAction()
+{
+    SetStatus(QStringLiteral("Clearing Sql Action"));
+    plat::IniFile ini(kIniFile);
+    ini.writeString(kSection, QStringLiteral("Sql_Action"), QStringLiteral("none"));
+}
+
+void TWexoWeb::RestoreWindowSize()
+{
+    Ready = false;
+    resize(kRestWidth, height());
+    resize(kRestWidth, kRestHeight);
+    Ready = true;
+}
+
+void TWexoWeb::TerminateProgram()
+{
+    plat::App::requestQuit();
+}
+
+void TWexoWeb::ResetQuery()
+{
+    Query1->close();
+    Query1->clearSql();
+    Query1->setDatabase(SQLDatabase);
+    Query1->setRequestLive(true);
+}
+
+// ---- deletes -------------------------------------------------------------------------------
+
+void TWexoWeb::RunDelete(const QString& status, const QString& sql, const QVariantList& params)
+{
+    try {
+        SetStatus(status);
+        Repaint();
+        Query1->close();
+        Query1->setSql(sql, params);
+        try {
+            Query1->execSql();
+        } catch (const std::exception&) {
+            MessageBeep();
+            plat::showMessage(QStringLiteral("Error Deleting Records"));
+        }
+    } catch (const std::exception&) {
+        MessageBeep();
+        plat::showMessage(QStringLiteral("An Unknown Error occurred"));
+    }
+}
+
+void TWexoWeb::DeleteAssemblyMember()
+{
+    RunDelete(QStringLiteral("Deleting Single Assembly Member"),
+              QStringLiteral("Delete from assembly where id_people = ?"), {Rec.id_people});
+}
+
+void TWexoWeb::DeleteAllAssembly()
+{
+    RunDelete(QStringLiteral("Deleting Multiple Records"), QStringLiteral("Delete from assembly"), {});
+}
+
+void TWexoWeb::DeleteChurch()
+{
+    RunDelete(QStringLiteral("Deleting Single Church Record"),
+              QStringLiteral("Delete from churches where id_church = ?"), {Rec.id_church});
+}
+
+void TWexoWeb::DeleteAllChurches()
+{
+    DeleteAllAssembly();
+    RunDelete(QStringLiteral("Deleting Multiple Records"), QStringLiteral("Delete from churches"), {});
+}
+
+// ---- upserts -------------------------------------------------------------------------------
+
+void TWexoWeb::AddModifyAssemblyMember()
+{
+    const bool single = SqlAction == QLatin1String("assembly_single");
+    auto message = [single](const char* text) {
+        if (single)
+            plat::showMessage(QString::fromLatin1(text));
+    };
+    try {
+        const QString status = QStringLiteral("Adding/Modifying Assembly:  ") + Rec.last_name_member +
+                               QStringLiteral(", ") + Rec.first_name_member;
+        SetStatus(status);
+        Repaint();
+
+        // The key is compared as text; an empty key, or an id_people_auto that is not a plain
+        // number, would have been an SQL error: that counts as a failed lookup.
+        const bool byAuto = Rec.id_people_auto > QLatin1String("0");
+        const QString key = byAuto ? Rec.id_people_auto : Rec.id_people;
+        Query1->close();
+        Query1->setSql(byAuto ? QStringLiteral("Select * from assembly where id_people_auto = ?")
+                              : QStringLiteral("Select * from assembly where id_people = ?"),
+                       {key});
+        bool opened = false;
+        if (!key.isEmpty() && (!byAuto || allDigits(key))) {
+            try {
+                Query1->open();
+                opened = true;
+            } catch (const std::exception&) {
+            }
+        }
+
+        if (opened && Query1->canModify()) {
+            SetStatus(status);
+            Repaint();
+            try {
+                Query1->edit();
+            } catch (const std::exception&) {
+                message("Error executing Edit command");
+            }
+            try {
+                Query1->setValue(QStringLiteral("id_people"), Rec.id_people);
+                Query1->setValue(QStringLiteral("id_church"), Rec.id_church);
+                Query1->setValue(QStringLiteral("envlpe_salutation"), Rec.envlpe_salutation);
+                Query1->setValue(QStringLiteral("addr_ln1"), Rec.addr_ln1);
+                Query1->setValue(QStringLiteral("addr_ln2"), Rec.addr_ln2);
+                Query1->setValue(QStringLiteral("city"), Rec.city);
+                Query1->setValue(QStringLiteral("state"), Rec.state);
+                Query1->setValue(QStringLiteral("zip_code"), Rec.zip_code);
+                Query1->setValue(QStringLiteral("phone"), Rec.phone);
+                Query1->setValue(QStringLiteral("affiliation"), Rec.affiliation);
+                Query1->setValue(QStringLiteral("special_needs"), Rec.special_needs);
+                Query1->setValue(QStringLiteral("conference"), Rec.conference);
+                Query1->setValue(QStringLiteral("voting_member"), Rec.voting_member);
+                Query1->setValue(QStringLiteral("amount_owed"), Rec.amount_owed);
+                Query1->setValue(QStringLiteral("amount_paid"), Rec.amount_paid);
+                Query1->setValue(QStringLiteral("email_addr"), Rec.email_addr);
+                Query1->setValue(QStringLiteral("first_name_member"), Rec.first_name_member);
+                Query1->setValue(QStringLiteral("last_name_member"), Rec.last_name_member);
+                Query1->setValue(QStringLiteral("middle_name"), Rec.middle_name);
+                Query1->setValue(QStringLiteral("titled"), Rec.titled);
+                Query1->setValue(QStringLiteral("gender"), Rec.gender);
+                Query1->setValue(QStringLiteral("internet_modified"), QStringLiteral("0"));
+            } catch (const std::exception&) {
+                message("Error setting new value");
+            }
+            try {
+                Query1->post();
+            } catch (const std::exception&) {
+                message("Error posting new value");
+            }
+        } else {
+            SetStatus(status);
+            Repaint();
+            Query1->close();
+            InsertBuilder ins(QStringLiteral("assembly"), QStringLiteral("id_people"), Rec.id_people);
+            ins.addIfSet("id_church", Rec.id_church);
+            ins.addIfSet("envlpe_salutation", Rec.envlpe_salutation);
+            ins.addIfSet("addr_ln1", Rec.addr_ln1);
+            ins.addIfSet("addr_ln2", Rec.addr_ln2);
+            ins.addIfSet("city", Rec.city);
+            ins.addIfSet("state", Rec.state);
+            ins.addIfSet("zip_code", Rec.zip_code);
+            ins.addIfSet("phone", Rec.phone);
+            ins.addIfSet("affiliation", Rec.affiliation);
+            ins.addIfSet("special_needs", Rec.special_needs);
+            ins.addIfSet("conference", Rec.conference);
+            ins.addIfSet("voting_member", Rec.voting_member);
+            ins.addIfSet("amount_owed", Rec.amount_owed);
+            ins.addIfSet("amount_paid", Rec.amount_paid);
+            ins.addIfSet("email_addr", Rec.email_addr);
+            ins.addIfSet("first_name_member", Rec.first_name_member);
+            ins.addIfSet("last_name_member", Rec.last_name_member);
+            ins.addIfSet("middle_name", Rec.middle_name);
+            ins.addIfSet("titled", Rec.titled);
+            ins.addIfSet("gender", Rec.gender);
+            ins.finish();
+            Query1->clearSql();
+            SetStatus(ins.shown);
+            Repaint();
+            Query1->setSql(ins.sql, ins.params);
+            try {
+                Query1->execSql();
+            } catch (const std::exception&) {
+                message("Error Inserting New Record");
+            }
+        }
+    } catch (...) {
+        try {
+            message("Error in Database Connection Process");
+            ResetQuery();
+        } catch (...) {
+            if (single)
+                MessageBeep();
+            message("An Unknown Error occurred");
+        }
+    }
+}
+
+void TWexoWeb::AddModifyChurch()
+{
+    const bool single = SqlAction == QLatin1String("church_single");
+    auto message = [single](const char* text) {
+        if (single)
+            plat::showMessage(QString::fromLatin1(text));
+    };
+    try {
+        Repaint();
+        const QString status = QStringLiteral("Adding/Modifying Church:  ") + Rec.church_name +
+                               QStringLiteral(" - ") + Rec.city;
+        SetStatus(status);
+
+        Query1->close();
+        Query1->setSql(QStringLiteral("Select * from churches where id_church = ?"), {Rec.id_church});
+        bool opened = false;
+        if (!Rec.id_church.isEmpty()) {
+            try {
+                Query1->open();
+                opened = true;
+            } catch (const std::exception&) {
+            }
+        }
+
+        if (opened && Query1->canModify()) {
+            Repaint();
+            SetStatus(status);
+            try {
+                Query1->edit();
+            } catch (const std::exception&) {
+                message("Error executing Edit command");
+            }
+            try {
+                Query1->setValue(QStringLiteral("id_church"), Rec.id_church);
+                Query1->setValue(QStringLiteral("id_synod"), Rec.id_synod);
+                Query1->setValue(QStringLiteral("church_name"), Rec.church_name);
+                Query1->setValue(QStringLiteral("addr_ln1"), Rec.addr_ln1);
+                Query1->setValue(QStringLiteral("addr_ln2"), Rec.addr_ln2);
+                Query1->setValue(QStringLiteral("city"), Rec.city);
+                Query1->setValue(QStringLiteral("state"), Rec.state);
+                Query1->setValue(QStringLiteral("zip_code"), Rec.zip_code);
+                Query1->setValue(QStringLiteral("phone"), Rec.phone);
+                Query1->setValue(QStringLiteral("delegates"), Rec.delegates);
+                Query1->setValue(QStringLiteral("email"), Rec.email_addr);
+                Query1->setValue(QStringLiteral("roru_nbr"), Rec.roru_nbr);
+                Query1->setValue(QStringLiteral("internet_modified"), QStringLiteral("0"));
+            } catch (const std::exception&) {
+                message("Error setting new value");
+            }
+            try {
+                Query1->post();
+            } catch (const std::exception&) {
+                message("Error posting new value or Record did not change");
+            }
+        } else {
+            Repaint();
+            SetStatus(status);
+            Query1->close();
+            InsertBuilder ins(QStringLiteral("churches"), QStringLiteral("id_church"), Rec.id_church);
+            ins.addIfSet("id_synod", Rec.id_synod);
+            ins.addIfSet("church_name", Rec.church_name);
+            ins.addIfSet("addr_ln1", Rec.addr_ln1);
+            ins.addIfSet("addr_ln2", Rec.addr_ln2);
+            ins.addIfSet("city", Rec.city);
+            ins.addIfSet("state", Rec.state);
+            ins.addIfSet("zip_code", Rec.zip_code);
+            ins.addIfSet("phone", Rec.phone);
+            ins.addIfSet("delegates", Rec.delegates);
+            ins.addIfSet("email", Rec.email_addr);
+            ins.addIfSet("synod_number", Rec.synod_number);
+            ins.addIfSet("roru_nbr", Rec.roru_nbr);
+            ins.finish();
+            Query1->clearSql();
+            Query1->setSql(ins.sql, ins.params);
+            try {
+                Query1->execSql();
+            } catch (const std::exception&) {
+                message("Error Inserting New Record");
+            }
+        }
+    } catch (...) {
+        try {
+            message("Error in Database Connection Process");
+            ResetQuery();
+        } catch (...) {
+            if (single)
+                MessageBeep();
+            message("An Unknown Error occurred");
+        }
+    }
+}
+
+// ---- batch files ---------------------------------------------------------------------------
+
+void TWexoWeb::ReadAssemblyLine(const QString& line)
+{
+    const QStringList f = ReadQuoteCommaFields(line, 20);
+    Rec.id_church = f[0];
+    Rec.envlpe_salutation = f[1];
+    Rec.addr_ln1 = f[2];
+    Rec.city = f[3];
+    Rec.state = f[4];
+    Rec.zip_code = f[5];
+    Rec.phone = f[6];
+    Rec.conference = f[7];
+    Rec.voting_member = VotingMember(f[8]);
+    Rec.amount_owed = f[9];
+    Rec.amount_paid = f[10];
+    Rec.email_addr = f[11];
+    Rec.id_people = f[12];
+    Rec.first_name_member = f[13];
+    Rec.last_name_member = f[14];
+    Rec.middle_name = f[15];
+    Rec.gender = f[16];
+    Rec.id_people_auto = f[17];
+    Rec.titled = f[18];
+    Rec.addr_ln2 = f[19];
+}
+
+void TWexoWeb::ReadChurchLine(const QString& line)
+{
+    const QStringList f = ReadQuoteCommaFields(line, 13);
+    Rec.id_church = f[0];
+    Rec.id_synod = f[1];
+    Rec.church_name = f[2];
+    Rec.addr_ln1 = f[3];
+    Rec.addr_ln2 = f[4];
+    Rec.city = f[5];
+    SetStatus(QStringLiteral("Adding/Modifying Church:  ") + Rec.church_name + QStringLiteral(" - ") + Rec.city);
+    Rec.state = f[6];
+    Rec.zip_code = f[7];
+    Rec.phone = f[8];
+    Rec.delegates = f[9];
+    Rec.synod_number = f[10];
+    Rec.email_addr = f[11];
+    Rec.roru_nbr = f[12];
+}
+
+void TWexoWeb::ImportAssemblyFile()
+{
+    const QStringList lines = plat::loadLines(QStringLiteral(".\\_assembly.txt"));
+    for (const QString& line : lines) {
+        ReadAssemblyLine(line);
+        AddModifyAssemblyMember();
+    }
+}
+
+void TWexoWeb::ImportChurchFile()
+{
+    const QStringList lines = plat::loadLines(QStringLiteral(".\\_churches.txt"));
+    for (const QString& line : lines) {
+        ReadChurchLine(line);
+        AddModifyChurch();
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The roster synchroniser's window. The host writes an action code and one record's values into
+// Qel.ini and then changes the window's size; each resize runs one cycle: read the action and
+// the values, connect once, carry out the action against the synod's SQL database, show each
+// step in the status line, put the window back to 564 by 133, write "none" and step back.
+#include "sqldb.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// One record's values as text; the assembly member and the church share one set, and every
+// reader overwrites only the values its source supplies.
+struct TRecordValues {
+    QString id_people, id_people_auto, id_church, id_synod, church_name, envlpe_salutation;
+    QString addr_ln1, addr_ln2, city, state, zip_code, phone, affiliation, special_needs;
+    QString conference, voting_member, amount_owed, amount_paid, email_addr;
+    QString first_name_member, last_name_member, middle_name, titled, gender;
+    QString delegates, roru_nbr, synod_number;
+};
+
+// Fields of a quote-comma batch line read by position: every field but the last runs from just
+// after its opening quote to the next `","`; the last runs to the next double quote. The fields
+// are not counted: a short line leaves the last values empty or cut short.
+QStringList ReadQuoteCommaFields(const QString& line, int count);
+
+class TWexoWeb : public QWidget {
+    Q_OBJECT
+public:
+    explicit TWexoWeb(QWidget* parent = nullptr);
+    ~TWexoWeb() override;
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;          // the status line
+    QPushButton* b_Disconnect = nullptr;
+    plat::db::SqlDatabase* SQLDatabase = nullptr;
+    plat::db::SqlQuery* Query1 = nullptr;
+
+    // Program state; it lives for the whole run and nothing clears it between actions.
+    QString SqlAction;
+    bool Connected = false;
+    bool Ready = false;
+    QString DatabaseValue;   // alias of the remote database (key Database)
+    QString TableValue;      // read with the assembly group; nothing depends on it
+    TRecordValues Rec;
+
+    void FormCreate();
+    void FormResize();
+    void b_DisconnectClick();
+
+    void ReadSqlAction();
+    void ReadAssemblyParams();
+    void ReadChurchParams();
+    void ConnectRemoteDatabase();
+    void ClearSqlAction();
+    void RestoreWindowSize();
+    void TerminateProgram();
+
+    void DeleteAssemblyMember();
+    void DeleteAllAssembly();
+    void DeleteChurch();
+    void DeleteAllChurches();
+
+    void AddModifyAssemblyMember();
+    void AddModifyChurch();
+    void ImportAssemblyFile();
+    void ImportChurchFile();
+
+    // Status line: the text shows at once, while the next step blocks.
+    void SetStatus(const QString& text);
+    void Repaint();
+    // After a failure the query is reset to a clean state with the same settings.
+    void ResetQuery();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void RunDelete(const QString& status, const QString& sql, const QVariantList& params);
+    void ReadAssemblyLine(const QString& line);
+    void ReadChurchLine(const QString& line);
+    bool InCycle = false;
+    QString PaintedStatus;
+};
+
+// Default system beep (MessageBeep with 0).
+void MessageBeep();

@@ -1,0 +1,148 @@
+// The resize cycle: action codes and their prefixes, the connection, the size restore and the
+// clearing of Sql_Action, and what an uncaught failure leaves behind.
+#include "rosterdb.h"
+
+#include <QLineEdit>
+#include <QThread>
+
+using rtest::RosterTest;
+
+namespace {
+const QString kUndefined = QStringLiteral("Sql Action code is undefined - ");
+}
+
+TEST_F(RosterTest, StartupRunsOneCycleThatConnectsAndNamesNone)
+{
+    start();
+    EXPECT_EQ(dialogs->texts(), QStringList{kUndefined + "none"});
+    EXPECT_TRUE(form->Connected);
+    EXPECT_EQ(form->size(), QSize(564, 133));
+    EXPECT_EQ(readKey("Sql_Action"), "none");
+    EXPECT_EQ(form->Edit1->text(), "Clearing Sql Action");
+    EXPECT_EQ(form->windowTitle(), "WexoWeb");
+}
+
+TEST_F(RosterTest, ActionCodesChooseTheGroupByExactPrefix)
+{
+    start();
+    struct Case {
+        const char* code;
+        bool assemblyGroup;
+        bool undefined;
+    } cases[] = {
+        {"none", false, true},
+        {"Assembly_single", false, true},        // case counts
+        {"assembly_bogus", true, true},          // assembly prefix, no such code
+        {"assembly", true, true},                // no "_": the code is its own prefix
+        {"assemblyx_single", false, true},
+        {"church_anything", false, true},
+        {"", false, true},
+        {"assembly_delete_multiple", true, false},
+        {"church_delete_multiple", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        form->TableValue.clear();
+        form->Rec.church_name.clear();
+        const QStringList shown = act(QString::fromLatin1(c.code), {{"Table", "T-assembly"}, {"name_field", "N-church"}});
+        EXPECT_EQ(form->TableValue, c.assemblyGroup ? "T-assembly" : "");
+        EXPECT_EQ(form->Rec.church_name, c.assemblyGroup ? "" : "N-church");
+        EXPECT_EQ(shown, c.undefined ? QStringList{kUndefined + QString::fromLatin1(c.code)} : QStringList{});
+        EXPECT_EQ(form->size(), QSize(564, 133));
+        EXPECT_EQ(readKey("Sql_Action"), "none");
+    }
+}
+
+TEST_F(RosterTest, MissingSqlActionReadsAsNone)
+{
+    start();
+    dialogs->clear();
+    plat::IniFile(QStringLiteral("C:\\Wexo\\Qel.ini")).deleteKey("General", "Sql_Action");
+    form->resize(700, 300);
+    EXPECT_EQ(dialogs->texts(), QStringList{kUndefined + "none"});
+    EXPECT_EQ(readKey("Sql_Action"), "none");
+}
+
+TEST_F(RosterTest, FailedConnectStillTriesTheActionAndTheNextCycleRetries)
+{
+    start(QStringLiteral("DeadSql"));
+    EXPECT_EQ(dialogs->texts(), (QStringList{"Error connecting to database", kUndefined + "none"}));
+    EXPECT_FALSE(form->Connected);
+
+    EXPECT_EQ(act("assembly_delete_single", {{"id_people", "A1"}}),
+              (QStringList{"Error connecting to database", "Error Deleting Records"}));
+    EXPECT_EQ(readKey("Sql_Action"), "none");
+
+    db->exec(db->keyed, "INSERT INTO assembly (id_people) VALUES ('A1'), ('A2')");
+    EXPECT_EQ(act("assembly_delete_single", {{"Database", "WexoSql"}}), QStringList{});
+    EXPECT_TRUE(form->Connected);
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT GROUP_CONCAT(id_people) FROM assembly"), "A2");
+
+    // Connected once: a changed alias takes no effect for the rest of the run.
+    EXPECT_EQ(act("assembly_delete_multiple", {{"Database", "DeadSql"}}), QStringList{});
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "0");
+}
+
+TEST_F(RosterTest, UnknownAliasIsAFailedConnect)
+{
+    start(QStringLiteral("NoSuchAlias"));
+    EXPECT_EQ(dialogs->texts(), (QStringList{"Error connecting to database", kUndefined + "none"}));
+    EXPECT_FALSE(form->Connected);
+}
+
+TEST_F(RosterTest, ConnectionSurvivesTheServerDroppingIt)
+{
+    start();
+    db->exec(db->keyed, "INSERT INTO assembly (id_people) VALUES ('A0'), ('A1'), ('A2')");
+    EXPECT_EQ(act("assembly_delete_single", {{"id_people", "A0"}}), QStringList{});
+    // End every other connection of our user: the server drops the program's idle connection.
+    const auto ids = db->rows(db->keyed, "SELECT ID FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND DB = DATABASE()");
+    ASSERT_FALSE(ids.isEmpty());
+    for (const QStringList& id : ids)
+        db->exec(db->keyed, "KILL " + id[0]);
+    QThread::msleep(2100);  // idle long enough for the probe
+    EXPECT_EQ(act("assembly_delete_single", {{"id_people", "A1"}}), QStringList{});
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT GROUP_CONCAT(id_people) FROM assembly"), "A2");
+}
+
+TEST_F(RosterTest, MissingBatchFileCutsTheCycleShortAndTheNextResizeRunsItAgain)
+{
+    start();
+    const QStringList shown = act("assembly_multiple");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Cannot open file")) << shown[0].toStdString();
+    EXPECT_EQ(readKey("Sql_Action"), "assembly_multiple");
+    EXPECT_NE(form->size(), QSize(564, 133));
+
+    env->writeFile(hostDir() + "/_assembly.txt",
+                   "\"C1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"P1\",\"Ann\",\"Lee\",\"\",\"F\",\"\",\"\",\"\"\r\n");
+    dialogs->clear();
+    form->resize(640, 220);
+    EXPECT_EQ(dialogs->texts(), QStringList{});
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT last_name_member FROM assembly WHERE id_people = 'P1'"), "Lee");
+    EXPECT_EQ(readKey("Sql_Action"), "none");
+    EXPECT_EQ(form->size(), QSize(564, 133));
+}
+
+TEST_F(RosterTest, SettingTheRestingSizeAgainDoesNothing)
+{
+    start();
+    dialogs->clear();
+    writeKeys({{"Sql_Action", "assembly_delete_multiple"}});
+    db->exec(db->keyed, "INSERT INTO assembly (id_people) VALUES ('A1')");
+    form->resize(564, 133);
+    EXPECT_EQ(readKey("Sql_Action"), "assembly_delete_multiple");
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "1");
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+}
+
+TEST_F(RosterTest, StatusLineShowsLongTextsWholeButLimitsTyping)
+{
+    start();
+    const QString longText(400, QLatin1Char('x'));
+    form->SetStatus(longText);
+    EXPECT_EQ(form->Edit1->text(), longText);
+    form->Edit1->clear();
+    form->Edit1->insert(QString(300, QLatin1Char('y')));
+    EXPECT_LE(form->Edit1->text().size(), 256);
+}

@@ -1,0 +1,147 @@
+// The SQL alias connection and the query object's live-result rule, against the test server.
+#include "rosterdb.h"
+
+#include "sqldb.h"
+
+using rtest::RosterTest;
+using namespace plat::db;
+
+namespace {
+class SqlDbTest : public RosterTest {
+protected:
+    void connect(const QString& alias = QStringLiteral("WexoSql"))
+    {
+        conn.setAliasName(alias);
+        conn.open();
+    }
+    SqlDatabase conn;
+};
+} // namespace
+
+TEST_F(SqlDbTest, AliasesThatCannotConnect)
+{
+    plat::db::engine::setAliasParams("Folder", {{"Driver", "PARADOX"}, {"Path", "C:\\Data"}});
+    auto wrong = db->alias(db->keyed);
+    wrong["Password"] = "not-the-password";
+    plat::db::engine::setAliasParams("WrongPw", wrong);
+    for (const char* alias : {"NoSuchAlias", "", "Folder", "WrongPw", "DeadSql"}) {
+        SCOPED_TRACE(alias);
+        SqlDatabase c;
+        c.setAliasName(QString::fromLatin1(alias));
+        EXPECT_THROW(c.open(), DbError);
+        EXPECT_FALSE(c.connected());
+    }
+    // The alias section is matched without regard to the case of its keys.
+    auto lower = db->alias(db->keyed);
+    QMap<QString, QString> mixed;
+    for (auto it = lower.cbegin(); it != lower.cend(); ++it)
+        mixed.insert(it.key().toLower(), it.value());
+    plat::db::engine::setAliasParams("Mixed", mixed);
+    SqlDatabase c;
+    c.setAliasName("Mixed");
+    EXPECT_NO_THROW(c.open());
+}
+
+TEST_F(SqlDbTest, LiveOnlyForOneTableWithItsKeyInTheResult)
+{
+    connect();
+    SqlQuery q(&conn);
+    q.setRequestLive(true);
+    struct Case {
+        const char* sql;
+        bool live;
+    } cases[] = {
+        {"Select * from assembly where id_people = 'x'", true},
+        {"select * from churches order by city", true},
+        {"Select id_church, city from churches", true},
+        {"Select city from churches", false},                       // key not in the result
+        {"Select count(*) from assembly", false},
+        {"Select * from assembly a join churches c on a.id_church = c.id_church", false},
+        {"Select distinct * from churches", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        q.setSql(QString::fromLatin1(c.sql));
+        q.open();
+        EXPECT_EQ(q.canModify(), c.live);
+    }
+    q.setRequestLive(false);
+    q.setSql("Select * from churches");
+    q.open();
+    EXPECT_FALSE(q.canModify());
+    EXPECT_THROW(q.edit(), DbError);
+
+    SqlDatabase nokey;
+    nokey.setAliasName("NoKeySql");
+    nokey.open();
+    SqlQuery k(&nokey);
+    k.setRequestLive(true);
+    k.setSql("Select * from churches");
+    k.open();
+    EXPECT_FALSE(k.canModify());
+}
+
+TEST_F(SqlDbTest, EditPostAndTheFieldRules)
+{
+    connect();
+    db->exec(db->keyed, "INSERT INTO churches (id_church, city, delegates) VALUES ('C1', 'Old', 5)");
+    SqlQuery q(&conn);
+    q.setRequestLive(true);
+    q.setSql("Select * from churches where id_church = ?", {QStringLiteral("C1")});
+    q.open();
+    ASSERT_TRUE(q.canModify());
+    EXPECT_THROW(q.post(), DbError);                      // not editing
+    EXPECT_THROW(q.setValue("city", "x"), DbError);
+    q.edit();
+    EXPECT_THROW(q.setValue("no_such_column", "x"), DbError);
+    q.setValue("city", QString(50, QLatin1Char('c')));     // VARCHAR(40): cut
+    q.setValue("delegates", " $10");                        // the engine's integer text rule
+    EXPECT_THROW(q.setValue("synod_number", "12x"), plat::ConvertError);
+    q.setValue("synod_number", "");
+    q.post();
+    EXPECT_EQ(q.state(), State::Browse);
+    EXPECT_EQ(db->rows(db->keyed, "SELECT city, delegates, synod_number FROM churches"),
+              (QList<QStringList>{{QString(40, QLatin1Char('c')), "16", "<null>"}}));
+
+    // The row vanished under the edit: the post fails and the row stays in edit.
+    db->exec(db->keyed, "DELETE FROM churches");
+    q.edit();
+    q.setValue("city", "New");
+    EXPECT_THROW(q.post(), DbError);
+    EXPECT_EQ(q.state(), State::Edit);
+    q.cancel();
+
+    // Edit on an empty result starts a new row.
+    q.setSql("Select * from churches where id_church = ?", {QStringLiteral("C9")});
+    q.open();
+    EXPECT_TRUE(q.isEmpty());
+    q.edit();
+    EXPECT_EQ(q.state(), State::Insert);
+    q.setValue("id_church", "C9");
+    q.post();
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT id_church FROM churches"), "C9");
+    EXPECT_EQ(q.asString("id_church"), "C9");
+    EXPECT_THROW(q.asInteger("delegates"), plat::ConvertError);   // NULL
+    EXPECT_THROW(q.textValue("delegates"), plat::ConvertError);
+    EXPECT_EQ(q.asString("delegates"), "");
+}
+
+TEST_F(SqlDbTest, BoundValuesAndFoundRows)
+{
+    connect();
+    SqlQuery q(&conn);
+    const QString hostile = QStringLiteral("a'b\\c\"d`e");
+    q.setSql("Insert INTO churches SET id_church=?,city=?", {hostile, QStringLiteral("x")});
+    EXPECT_EQ(q.execSql(), 1);
+    // An UPDATE that changes nothing still counts the row it found.
+    q.setSql("UPDATE churches SET city = ? WHERE id_church = ?", {QStringLiteral("x"), hostile});
+    EXPECT_EQ(q.execSql(), 1);
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT id_church FROM churches"), hostile);
+    q.setSql("Insert INTO churches SET id_church=?", {hostile});
+    try {
+        q.execSql();
+        ADD_FAILURE() << "duplicate key accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::KeyViolation);
+    }
+}
