@@ -42,6 +42,10 @@ DATA='C:\Lumetra\DEMO\'
 echo "demo: data folder $DATA = $OUT/drive_c/Lumetra/DEMO"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  # Reports: first the directory in the preview window; closing it ends that run.
+  printf "invoke spPreview\nclose\nstay\n" > "$OUT/preview-script.txt"
+  echo "demo: showing the directory in the print preview; close the preview to go on."
+  LUMETRA_SCRIPT="$OUT/preview-script.txt" "$EXE" "$DATA" picdir.txt || true
   unset LUMETRA_SCRIPT
   echo "demo: starting photoroster; close its window to end the demo."
   set +e
@@ -50,12 +54,15 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   set -e
 else
   SHOT="$OUT/photoroster-main.png"
+  PDF="$OUT/photoroster-directory.pdf"
   SCRIPT="$OUT/script.txt"
   {
     echo "resize 1100 560"
     echo "grab $SHOT"
-    # TODO reports: once Preview and Print exist, the demo also prints the directory here, e.g.
-    #   echo "invoke <print action>"; echo "print $OUT/photoroster-directory.pdf"
+    # Reports: the directory printed unattended (tool button Print, its print dialog
+    # answered with a PDF file, since there is no printer to choose).
+    echo "invoke spPrint"
+    echo "print $PDF"
   } > "$SCRIPT"
   export LUMETRA_SCRIPT="$SCRIPT"
   export QT_QPA_PLATFORM=offscreen
@@ -85,5 +92,12 @@ if [ -n "${SHOT:-}" ]; then
     exit 1
   fi
   echo "demo: picture of the main window: $SHOT"
+fi
+if [ -n "${PDF:-}" ]; then
+  if [ ! -s "$PDF" ]; then
+    echo "demo: photoroster ended but printed no directory to $PDF." >&2
+    exit 1
+  fi
+  echo "demo: the directory printed to PDF: $PDF"
 fi
 echo "demo: scratch folder (tables, configuration, transcript): $OUT"

@@ -6,13 +6,16 @@
 #include "Qrepdir.h"
 #include "chMain.h"
 #include "frmat.h"
+#include "frmReportBase.h"
 #include "newdlg.h"
 
 #include <app.h>
 #include <delphi.h>
 #include <dialogs.h>
 #include <grid.h>
+#include <icons.h>
 #include <navigator.h>
+#include <preview.h>
 #include <table.h>
 #include <winpath.h>
 #include <wintext.h>
@@ -100,19 +103,16 @@ TWorkGrid::TWorkGrid(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Record Maintenance Form"));
     resize(642, 388);
 
-    QStyle* st = style();
-    auto icon = [st](const char* themeName, QStyle::StandardPixmap fallback) {
-        return QIcon::fromTheme(QString::fromLatin1(themeName), st->standardIcon(fallback));
-    };
-    const QIcon iNew = icon("document-new", QStyle::SP_FileIcon);
-    const QIcon iOpen = icon("document-open", QStyle::SP_DialogOpenButton);
-    const QIcon iUpdate = icon("view-refresh", QStyle::SP_BrowserReload);
-    const QIcon iPage = icon("document-properties", QStyle::SP_FileDialogDetailedView);
-    const QIcon iPreview = icon("document-print-preview", QStyle::SP_FileDialogContentsView);
-    const QIcon iPrint = QIcon::fromTheme(QStringLiteral("document-print"), PrinterIcon());
-    const QIcon iFind = icon("edit-find", QStyle::SP_FileDialogListView);
-    const QIcon iExit = icon("application-exit", QStyle::SP_DialogCloseButton);
-    const QIcon iHelp = icon("help-contents", QStyle::SP_MessageBoxQuestion);
+    using plat::icons::Picture;
+    const QIcon iNew = plat::icons::icon(Picture::NewFile);
+    const QIcon iOpen = plat::icons::icon(Picture::OpenFolder);
+    const QIcon iUpdate = plat::icons::icon(Picture::Refresh);
+    const QIcon iPage = plat::icons::icon(Picture::PageSetup);
+    const QIcon iPreview = plat::icons::icon(Picture::Preview);
+    const QIcon iPrint = PrinterIcon();
+    const QIcon iFind = plat::icons::icon(Picture::Find);
+    const QIcon iExit = plat::icons::icon(Picture::Exit);
+    const QIcon iHelp = plat::icons::icon(Picture::Help);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -396,14 +396,59 @@ void TWorkGrid::PageSetup1Click()
     LumForm1->ShowHousehold(DBForm->LumTable);
 }
 
+namespace {
+
+bool reportRunning = false;
+
+// A second preview or print while a preview is open (or a run is under way) is refused: the
+// open preview shows pages of the table as it was, and both runs would move its cursor.
+bool RefuseSecondReport()
+{
+    if (!reportRunning && !plat::report::previewShowing())
+        return false;
+    plat::showMessage(QStringLiteral(
+        "The print preview is still open. Close it before you preview or print again."));
+    return true;
+}
+
+struct ReportRunning {
+    ReportRunning() { reportRunning = true; }
+    ~ReportRunning() { reportRunning = false; }
+};
+
+} // namespace
+
+// 2 to 7 columns print as rows of that many households (TReport2..TReport7); 1 and 8 to 20 with
+// the column report, down that many page columns.
 void TWorkGrid::Preview1Click()
 {
-    plat::showMessage(QStringLiteral("Preview and printing are not available yet."));
+    if (RefuseSecondReport())
+        return;
+    ReportRunning running;
+    if (std::unique_ptr<TNUpReport> form = CreateReportForm(LumForm1->Spin_Columns->value())) {
+        form->RunPreview(DBForm->LumTable);
+        return;
+    }
+    QuickReport1->Bind(DBForm->LumTable);
+    ApplyColumnLayout();
+    QuickReport1->Preview();
 }
 
 void TWorkGrid::Print1Click()
 {
-    plat::showMessage(QStringLiteral("Preview and printing are not available yet."));
+    if (RefuseSecondReport())
+        return;
+    ReportRunning running;
+    if (std::unique_ptr<TNUpReport> form = CreateReportForm(LumForm1->Spin_Columns->value())) {
+        form->RunPrint(DBForm->LumTable);
+        return;
+    }
+    if (!QuickReport1->PrinterSetup())
+        return;
+    QuickReport1->Bind(DBForm->LumTable);
+    ShowSetupPreview();
+    ApplyColumnLayout();
+    QuickReport1->Print();
 }
 
 void TWorkGrid::Exit1Click()

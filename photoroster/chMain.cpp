@@ -7,6 +7,7 @@
 
 #include <app.h>
 #include <dialogs.h>
+#include <icons.h>
 #include <table.h>
 #include <winpath.h>
 
@@ -156,16 +157,13 @@ TLumForm1::TLumForm1(QWidget* parent) : QMainWindow(parent)
     FontDialog1Font = font();
     move(51, 30);
 
-    QStyle* st = style();
-    auto icon = [st](const char* themeName, QStyle::StandardPixmap fallback) {
-        return QIcon::fromTheme(QString::fromLatin1(themeName), st->standardIcon(fallback));
-    };
-    const QIcon iDefault = icon("edit-undo", QStyle::SP_BrowserReload);
-    const QIcon iSetup = icon("document-properties", QStyle::SP_FileDialogDetailedView);
-    const QIcon iPreview = icon("document-print-preview", QStyle::SP_FileDialogContentsView);
-    const QIcon iPrint = QIcon::fromTheme(QStringLiteral("document-print"), PrinterIcon());
-    const QIcon iExit = icon("window-close", QStyle::SP_DialogCloseButton);
-    const QIcon iHelp = icon("help-contents", QStyle::SP_MessageBoxQuestion);
+    using plat::icons::Picture;
+    const QIcon iDefault = plat::icons::icon(Picture::Undo);
+    const QIcon iSetup = plat::icons::icon(Picture::PageSetup);
+    const QIcon iPreview = plat::icons::icon(Picture::Preview);
+    const QIcon iPrint = PrinterIcon();
+    const QIcon iExit = plat::icons::icon(Picture::Close);
+    const QIcon iHelp = plat::icons::icon(Picture::Help);
 
     // Menu
     QMenuBar* MainMenu1 = menuBar();

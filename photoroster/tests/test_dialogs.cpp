@@ -209,16 +209,21 @@ TEST_F(DialogTest, OpenListsTheTablesOfThePictureFolderAndSwitches)
     EXPECT_EQ(table()->indexName(), "byName");
 }
 
-TEST_F(DialogTest, PreviewAndPrintSayTheyAreNotAvailableYet)
+TEST_F(DialogTest, PreviewAndPrintCommandsReachTheReports)
 {
     start();
-    ScriptedDialogs dialogs;
+    const QString pdf = host("preview.pdf");
+    ScriptedDialogs dialogs({"preview " + pdf, "print cancel", "preview " + pdf, "print cancel"});
     WorkGrid->spPreview->click();
     WorkGrid->Print1->trigger();
     LumForm1->spPreview->click();
     LumForm1->Print1->trigger();
-    EXPECT_EQ(dialogs.texts(), QStringList(4, "Preview and printing are not available yet."));
-    EXPECT_EQ(dialogs.shown()[0].caption, "photoroster.exe");
+    QStringList kinds;
+    for (const auto& s : dialogs.shown())
+        kinds << s.kind;
+    EXPECT_EQ(kinds, QStringList({"preview", "print", "preview", "print"}));
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(QFileInfo::exists(pdf));
 }
 
 TEST_F(DialogTest, HelpNamesTheHelpFileAndContext)

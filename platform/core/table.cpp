@@ -367,6 +367,7 @@ struct Table::Impl : TxnOwner {
     QSqlDatabase db;
     QString winFile;
     QList<FieldDef> fields;
+    mutable QHash<QString, int> fieldCache;  // field name as a program spells it -> position
     QList<IndexDef> indexes;
     QList<QList<int>> indexCols;   // field positions of each index
     int primary = -1;              // position of the primary index in `indexes`
@@ -376,6 +377,8 @@ struct Table::Impl : TxnOwner {
     std::vector<qint64> order;     // row ids in the current order
     QHash<qint64, int> posById;    // built on demand
     bool posValid = false;
+    int posHint = -1;              // position last found; checked before it is trusted
+    int posScans = 0;              // linear searches since the order was read
     bool orderDirty = true;
     qint64 curId = -1;
     bool bof = true, eof = true;
@@ -490,9 +493,14 @@ struct Table::Impl : TxnOwner {
     int fieldIndex(const QString& name) const
     {
         checkActive();
+        // Programs name the same few fields once per row: remember each spelling they use.
+        const auto known = fieldCache.constFind(name);
+        if (known != fieldCache.constEnd())
+            return *known;
         const int i = findField(fields, name);
         if (i < 0)
             throw DbError(DbError::NotFound, QStringLiteral("Field '%1' not found.").arg(name));
+        fieldCache.insert(name, i);
         return i;
     }
 
@@ -653,6 +661,7 @@ struct Table::Impl : TxnOwner {
             order.push_back(qry.value(0).toLongLong());
         orderDirty = false;
         posValid = false;
+        posScans = 0;
         if (curId >= 0 && position(curId) < 0)
             curId = order.empty() ? -1 : order.front();
         if (curId < 0 && !order.empty() && state != State::Insert)
@@ -662,7 +671,20 @@ struct Table::Impl : TxnOwner {
     int position(qint64 id)
     {
         ensureOrder();
+        // Walking the rows asks for the same row or a neighbour of the last one; a few other
+        // look-ups are cheaper as a scan than as a hash of every row.
+        const int n = int(order.size());
         if (!posValid) {
+            for (int p : {posHint, posHint + 1, posHint - 1})
+                if (p >= 0 && p < n && order[p] == id)
+                    return posHint = p;
+            if (posScans < 4) {
+                ++posScans;
+                const auto it = std::find(order.begin(), order.end(), id);
+                if (it == order.end())
+                    return -1;
+                return posHint = int(it - order.begin());
+            }
             posById.clear();
             posById.reserve(int(order.size()));
             for (int i = 0; i < int(order.size()); ++i)
@@ -1106,6 +1128,7 @@ void Table::open()
         }
         d->indexCols = Impl::validate(fs, ixs, DbError::NotATable, name + QStringLiteral(" is not a table file: "));
         d->fields = fs;
+        d->fieldCache.clear();
         d->indexes = ixs;
         d->primary = -1;
         for (int i = 0; i < ixs.size(); ++i)
@@ -1141,9 +1164,13 @@ void Table::open()
     d->curId = -1;
     d->isModified = false;
     d->buffer.clear();
-    d->ensureOrder();
+    // The order is read when rows are first counted or walked: a program that switches the
+    // index right after opening then reads it once, not twice.
+    d->order.clear();
+    d->posValid = false;
+    d->curId = d->firstMatch(Impl::KeyWhere{}, d->orderAsc);
     d->bof = true;
-    d->eof = d->order.empty();
+    d->eof = d->curId < 0;
     d->setState(State::Browse);
     emit layoutReset();
     emit currentChanged();

@@ -1,6 +1,7 @@
 #include "navigator.h"
 
 #include "dialogs.h"
+#include "driver.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -148,9 +149,25 @@ void DBNavigator::rebind()
             disconnect(bound_, nullptr, this, nullptr);
         bound_ = t;
         if (t) {
-            connect(t, &db::Table::stateChanged, this, &DBNavigator::updateButtons);
-            connect(t, &db::Table::currentChanged, this, &DBNavigator::updateButtons);
-            connect(t, &db::Table::layoutReset, this, &DBNavigator::updateButtons);
+            // A handler posting thousands of rows changes the cursor thousands of times: while
+            // a handler runs (nothing is repainted meanwhile) the buttons follow once the event
+            // loop runs again, not after every row.
+            auto later = [this] {
+                if (detail::handlerDepth == 0) {
+                    updateButtons();
+                    return;
+                }
+                if (updatePending_)
+                    return;
+                updatePending_ = true;
+                QMetaObject::invokeMethod(this, [this] {
+                    if (updatePending_)
+                        updateButtons();
+                }, Qt::QueuedConnection);
+            };
+            connect(t, &db::Table::stateChanged, this, later);
+            connect(t, &db::Table::currentChanged, this, later);
+            connect(t, &db::Table::layoutReset, this, later);
             connect(t, &QObject::destroyed, this, &DBNavigator::updateButtons);
         }
     }
@@ -161,6 +178,7 @@ void DBNavigator::rebind()
 // program posts many rows.
 void DBNavigator::updateButtons()
 {
+    updatePending_ = false;
     db::Table* t = bound_;
     const bool active = t && t->active();
     const bool editing = active && (t->state() == db::State::Edit || t->state() == db::State::Insert);

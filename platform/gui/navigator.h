@@ -32,6 +32,7 @@ private:
 
     QPointer<DataSource> source_;
     QPointer<db::Table> bound_;
+    bool updatePending_ = false;
     QToolButton* buttons_[ButtonCount] = {};
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+// Small tool-bar and menu pictures drawn at 16x16 with QPainter. The style's standard icons
+// decode a set of PNG files each, which costs a program's start-up more than its own window;
+// these cost next to nothing and look the same on every machine.
+#include <QIcon>
+
+namespace plat::icons {
+
+enum class Picture {
+    NewFile,     // blank page with a folded corner
+    OpenFolder,  // open yellow folder
+    Refresh,     // two arrows in a circle
+    PageSetup,   // page with ruled lines
+    Preview,     // page with a magnifying glass
+    Find,        // magnifying glass
+    Exit,        // door with an arrow leaving
+    Close,       // black cross
+    Help,        // question mark in a blue disc
+    Undo,        // arrow turning back
+};
+
+// The picture as an icon (the style greys it for the disabled state).
+QIcon icon(Picture picture);
+
+} // namespace plat::icons
