@@ -16,6 +16,8 @@
 #include <QResizeEvent>
 #include <QValidator>
 
+#include <functional>
+
 namespace {
 
 const QString kIniFile = QStringLiteral(".\\qel.ini");
@@ -91,6 +93,32 @@ struct InsertBuilder {
         sql += QStringLiteral(",internet_modified='0'");
     }
 };
+
+using ColumnValues = QList<std::pair<const char*, QString>>;
+
+// Edit, set and post the row the lookup found; each step that fails shows its own message
+// (single mode) and the next step still runs.
+void UpdateFoundRow(plat::db::SqlQuery* query, const ColumnValues& values,
+                    const std::function<void(const char*)>& message, const char* postFailed)
+{
+    try {
+        query->edit();
+    } catch (const std::exception&) {
+        message("Error executing Edit command");
+    }
+    try {
+        for (const auto& [column, value] : values)
+            query->setValue(QLatin1String(column), value);
+        query->setValue(QStringLiteral("internet_modified"), QStringLiteral("0"));
+    } catch (const std::exception&) {
+        message("Error setting new value");
+    }
+    try {
+        query->post();
+    } catch (const std::exception&) {
+        message(postFailed);
+    }
+}
 
 } // namespace
 
@@ -427,42 +455,29 @@ void TWexoWeb::AddModifyAssemblyMember()
         if (opened && Query1->canModify()) {
             SetStatus(status);
             Repaint();
-            try {
-                Query1->edit();
-            } catch (const std::exception&) {
-                message("Error executing Edit command");
-            }
-            try {
-                Query1->setValue(QStringLiteral("id_people"), Rec.id_people);
-                Query1->setValue(QStringLiteral("id_church"), Rec.id_church);
-                Query1->setValue(QStringLiteral("envlpe_salutation"), Rec.envlpe_salutation);
-                Query1->setValue(QStringLiteral("addr_ln1"), Rec.addr_ln1);
-                Query1->setValue(QStringLiteral("addr_ln2"), Rec.addr_ln2);
-                Query1->setValue(QStringLiteral("city"), Rec.city);
-                Query1->setValue(QStringLiteral("state"), Rec.state);
-                Query1->setValue(QStringLiteral("zip_code"), Rec.zip_code);
-                Query1->setValue(QStringLiteral("phone"), Rec.phone);
-                Query1->setValue(QStringLiteral("affiliation"), Rec.affiliation);
-                Query1->setValue(QStringLiteral("special_needs"), Rec.special_needs);
-                Query1->setValue(QStringLiteral("conference"), Rec.conference);
-                Query1->setValue(QStringLiteral("voting_member"), Rec.voting_member);
-                Query1->setValue(QStringLiteral("amount_owed"), Rec.amount_owed);
-                Query1->setValue(QStringLiteral("amount_paid"), Rec.amount_paid);
-                Query1->setValue(QStringLiteral("email_addr"), Rec.email_addr);
-                Query1->setValue(QStringLiteral("first_name_member"), Rec.first_name_member);
-                Query1->setValue(QStringLiteral("last_name_member"), Rec.last_name_member);
-                Query1->setValue(QStringLiteral("middle_name"), Rec.middle_name);
-                Query1->setValue(QStringLiteral("titled"), Rec.titled);
-                Query1->setValue(QStringLiteral("gender"), Rec.gender);
-                Query1->setValue(QStringLiteral("internet_modified"), QStringLiteral("0"));
-            } catch (const std::exception&) {
-                message("Error setting new value");
-            }
-            try {
-                Query1->post();
-            } catch (const std::exception&) {
-                message("Error posting new value");
-            }
+            UpdateFoundRow(Query1,
+                           {{"id_people", Rec.id_people},
+                            {"id_church", Rec.id_church},
+                            {"envlpe_salutation", Rec.envlpe_salutation},
+                            {"addr_ln1", Rec.addr_ln1},
+                            {"addr_ln2", Rec.addr_ln2},
+                            {"city", Rec.city},
+                            {"state", Rec.state},
+                            {"zip_code", Rec.zip_code},
+                            {"phone", Rec.phone},
+                            {"affiliation", Rec.affiliation},
+                            {"special_needs", Rec.special_needs},
+                            {"conference", Rec.conference},
+                            {"voting_member", Rec.voting_member},
+                            {"amount_owed", Rec.amount_owed},
+                            {"amount_paid", Rec.amount_paid},
+                            {"email_addr", Rec.email_addr},
+                            {"first_name_member", Rec.first_name_member},
+                            {"last_name_member", Rec.last_name_member},
+                            {"middle_name", Rec.middle_name},
+                            {"titled", Rec.titled},
+                            {"gender", Rec.gender}},
+                           message, "Error posting new value");
         } else {
             SetStatus(status);
             Repaint();
@@ -538,33 +553,20 @@ void TWexoWeb::AddModifyChurch()
         if (opened && Query1->canModify()) {
             Repaint();
             SetStatus(status);
-            try {
-                Query1->edit();
-            } catch (const std::exception&) {
-                message("Error executing Edit command");
-            }
-            try {
-                Query1->setValue(QStringLiteral("id_church"), Rec.id_church);
-                Query1->setValue(QStringLiteral("id_synod"), Rec.id_synod);
-                Query1->setValue(QStringLiteral("church_name"), Rec.church_name);
-                Query1->setValue(QStringLiteral("addr_ln1"), Rec.addr_ln1);
-                Query1->setValue(QStringLiteral("addr_ln2"), Rec.addr_ln2);
-                Query1->setValue(QStringLiteral("city"), Rec.city);
-                Query1->setValue(QStringLiteral("state"), Rec.state);
-                Query1->setValue(QStringLiteral("zip_code"), Rec.zip_code);
-                Query1->setValue(QStringLiteral("phone"), Rec.phone);
-                Query1->setValue(QStringLiteral("delegates"), Rec.delegates);
-                Query1->setValue(QStringLiteral("email"), Rec.email_addr);
-                Query1->setValue(QStringLiteral("roru_nbr"), Rec.roru_nbr);
-                Query1->setValue(QStringLiteral("internet_modified"), QStringLiteral("0"));
-            } catch (const std::exception&) {
-                message("Error setting new value");
-            }
-            try {
-                Query1->post();
-            } catch (const std::exception&) {
-                message("Error posting new value or Record did not change");
-            }
+            UpdateFoundRow(Query1,
+                           {{"id_church", Rec.id_church},
+                            {"id_synod", Rec.id_synod},
+                            {"church_name", Rec.church_name},
+                            {"addr_ln1", Rec.addr_ln1},
+                            {"addr_ln2", Rec.addr_ln2},
+                            {"city", Rec.city},
+                            {"state", Rec.state},
+                            {"zip_code", Rec.zip_code},
+                            {"phone", Rec.phone},
+                            {"delegates", Rec.delegates},
+                            {"email", Rec.email_addr},
+                            {"roru_nbr", Rec.roru_nbr}},
+                           message, "Error posting new value or Record did not change");
         } else {
             Repaint();
             SetStatus(status);
