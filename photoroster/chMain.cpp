@@ -116,7 +116,27 @@ QImage ReadPictureFile(const QString& hostPath)
 
 namespace {
 
-QLabel* addLabel(QWidget* parent, const QString& text, int x, int y, bool bold = false)
+// A caption takes its size from its font when it is about to be shown or drawn (it then gets
+// the move and resize events held back while its window was hidden): measuring the captions at
+// start-up, while the window stays hidden, would load the bold face and lay out every caption
+// for nothing.
+class CaptionSizer : public QObject {
+public:
+    using QObject::QObject;
+    void add(QLabel* caption) { caption->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) {
+            watched->removeEventFilter(this);
+            static_cast<QLabel*>(watched)->adjustSize();
+        }
+        return false;
+    }
+};
+
+QLabel* addLabel(CaptionSizer* sizer, QWidget* parent, const QString& text, int x, int y, bool bold = false)
 {
     auto* l = new QLabel(text, parent);
     if (bold) {
@@ -124,17 +144,17 @@ QLabel* addLabel(QWidget* parent, const QString& text, int x, int y, bool bold =
         f.setBold(true);
         l->setFont(f);
     }
-    l->adjustSize();
+    sizer->add(l);
     l->move(x, y);
     return l;
 }
 
-QFrame* addGroup(QWidget* parent, const QString& title, int tx, int ty, int x, int y, int w, int h)
+QFrame* addGroup(CaptionSizer* sizer, QWidget* parent, const QString& title, int tx, int ty, int x, int y, int w, int h)
 {
     auto* frame = new QFrame(parent);
     frame->setFrameShape(QFrame::Box);
     frame->setGeometry(x, y, w, h);
-    QLabel* t = addLabel(parent, title, tx, ty, true);
+    QLabel* t = addLabel(sizer, parent, title, tx, ty, true);
     t->setAutoFillBackground(true);
     t->raise();
     return frame;
@@ -247,36 +267,37 @@ TLumForm1::TLumForm1(QWidget* parent) : QMainWindow(parent)
         s->setGeometry(x, y, 57, 22);
         return s;
     };
-    addGroup(client, "Page Dimensions", 48, 288, 0, 296, 185, 105);
-    addLabel(client, "Number of Columns", 16, 310);
+    auto* sizer = new CaptionSizer(this);
+    addGroup(sizer, client, "Page Dimensions", 48, 288, 0, 296, 185, 105);
+    addLabel(sizer, client, "Number of Columns", 16, 310);
     Spin_Columns = spin("Spin_Columns", 120, 304, 1, 20, 3);
-    addLabel(client, "Row Height", 48, 330);
+    addLabel(sizer, client, "Row Height", 48, 330);
     Spin_Row_Height = spin("Spin_Row_Height", 120, 328, 50, 2000, 210);
-    addLabel(client, "Stretch Picture to Fit", 8, 355);
+    addLabel(sizer, client, "Stretch Picture to Fit", 8, 355);
     StretchCheck = new QCheckBox(client);
     StretchCheck->setObjectName(QStringLiteral("StretchCheck"));
     StretchCheck->move(136, 352);
     StretchCheck->setChecked(false);
 
-    addGroup(client, "Text Dimensions", 256, 288, 192, 296, 201, 105);
-    addLabel(client, "Number of Lines of Text", 200, 310);
+    addGroup(sizer, client, "Text Dimensions", 256, 288, 192, 296, 201, 105);
+    addLabel(sizer, client, "Number of Lines of Text", 200, 310);
     Spin_Nbr_Lines = spin("Spin_Nbr_Lines", 328, 304, 0, 4, 4);
-    addLabel(client, "Line Height", 259, 330);
+    addLabel(sizer, client, "Line Height", 259, 330);
     Spin_Line_Height = spin("Spin_Line_Height", 328, 328, 1, 2000, 17);
-    addLabel(client, "Change Font for Line", 216, 355);
+    addLabel(sizer, client, "Change Font for Line", 216, 355);
     Spin_edit_font = spin("Spin_edit_font", 328, 352, 1, 4, 1);
     BFont = new QPushButton(QStringLiteral("Select Font"), client);
     BFont->setObjectName(QStringLiteral("BFont"));
     BFont->setGeometry(312, 376, 75, 17);
 
-    addGroup(client, "Picture Dimensions", 432, 288, 400, 296, 161, 105);
-    addLabel(client, "Picture Height", 416, 310);
+    addGroup(sizer, client, "Picture Dimensions", 432, 288, 400, 296, 161, 105);
+    addLabel(sizer, client, "Picture Height", 416, 310);
     Spin_Pic_Height = spin("Spin_Pic_Height", 496, 304, 10, 2000, 120);
-    addLabel(client, "Picture Width", 416, 330);
+    addLabel(sizer, client, "Picture Width", 416, 330);
     Spin_Pic_Width = spin("Spin_Pic_Width", 496, 328, 10, 2000, 144);
-    addLabel(client, "Top Margin", 424, 355);
+    addLabel(sizer, client, "Top Margin", 424, 355);
     Spin_Top_Margin = spin("Spin_Top_Margin", 496, 352, 1, 2000, 1);
-    addLabel(client, "left Margin", 432, 379);
+    addLabel(sizer, client, "left Margin", 432, 379);
     Spin_Left_Margin = spin("Spin_Left_Margin", 496, 376, 1, 2000, 40);
 
     QWidget* order[] = {Spin_Columns,    Spin_Row_Height,  Spin_Pic_Height, Spin_Pic_Width,

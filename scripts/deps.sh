@@ -5,7 +5,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-mysql
-  libcurl4-openssl-dev libzip-dev
+  libcurl4-openssl-dev libzip-dev libsqlite3-dev
   libgtest-dev libgmock-dev
   sqlite3 mariadb-server mariadb-client
   xvfb xdotool x11-utils poppler-utils

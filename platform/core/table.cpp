@@ -20,6 +20,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -322,10 +324,86 @@ QString describeSql(const QSqlError& e)
     return driver.isEmpty() ? e.text() : driver;
 }
 
-bool isKeyViolation(const QSqlError& e)
+// The SQLite connection under a QSQLITE database: the per-row statements (read, post, delete,
+// the order) run on it directly, as Qt's binding and result caching cost several times the
+// work SQLite does. They take part in the transactions begun through Qt.
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
-    const QString code = e.nativeErrorCode();
-    return code == QLatin1String("1555") || code == QLatin1String("2067");
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(h.constData());
+    return nullptr;
+}
+
+// One prepared statement of that connection, finalized before the connection closes.
+class Statement {
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { finalize(); }
+
+    // False with the reason in `error` when SQLite refuses the text.
+    bool prepare(sqlite3* db, const QString& sql, QString& error)
+    {
+        finalize();
+        db_ = db;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr)
+            != SQLITE_OK) {
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+            finalize();
+            return false;
+        }
+        return true;
+    }
+
+    void finalize()
+    {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+
+    bool valid() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+    sqlite3* db() const { return db_; }
+
+    // Parameters count from 0 here, as in QSqlQuery::bindValue.
+    void bindId(int i, qint64 id) { sqlite3_bind_int64(stmt_, i + 1, id); }
+    void bindNull(int i) { sqlite3_bind_null(stmt_, i + 1); }
+    void bindText(int i, const QString& s)
+    {
+        sqlite3_bind_text16(stmt_, i + 1, s.constData(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    void bindInt(int i, qint64 v) { sqlite3_bind_int64(stmt_, i + 1, v); }
+    void bindDouble(int i, double v) { sqlite3_bind_double(stmt_, i + 1, v); }
+
+    // SQLITE_ROW, SQLITE_DONE or an error code (then `error()` tells the reason).
+    int step() { return sqlite3_step(stmt_); }
+    // Ready for the next run; parameters are kept until bound again.
+    void reset() { sqlite3_reset(stmt_); }
+
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
+    int extendedCode() const { return sqlite3_extended_errcode(db_); }
+
+    bool isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+    qint64 int64(int col) const { return sqlite3_column_int64(stmt_, col); }
+    double real(int col) const { return sqlite3_column_double(stmt_, col); }
+    QString text(int col) const
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, col));
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool isKeyViolation(int extendedCode)
+{
+    return extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY || extendedCode == SQLITE_CONSTRAINT_UNIQUE;
 }
 
 } // namespace
@@ -393,7 +471,7 @@ struct Table::Impl : TxnOwner {
     QHash<qint64, Record> cache;
     bool inTxn = false;
 
-    std::optional<QSqlQuery> qSelect, qInsert, qUpdate, qDelete;
+    Statement qSelect, qInsert, qUpdate, qDelete, qOrder;
 
     ~Impl() override
     {
@@ -577,6 +655,36 @@ struct Table::Impl : TxnOwner {
         return v;
     }
 
+    // The same, straight from column `col` of a statement's current row.
+    static QVariant fromSql(const FieldDef& f, const Statement& st, int col)
+    {
+        if (st.isNull(col))
+            return QVariant();
+        switch (f.type) {
+        case FieldType::String: return st.text(col);
+        case FieldType::Integer: return int(st.int64(col));
+        case FieldType::Boolean: return st.int64(col) != 0;
+        case FieldType::Float: return st.real(col);
+        }
+        return QVariant();
+    }
+
+    // Binds a value in the field's own type (as the buffer holds it) to parameter `i`.
+    static void bind(Statement& st, int i, const FieldDef& f, const QVariant& v)
+    {
+        if (v.isNull()) {
+            st.bindNull(i);
+            return;
+        }
+        switch (f.type) {
+        case FieldType::String: st.bindText(i, v.toString()); return;
+        case FieldType::Integer: st.bindInt(i, v.toLongLong()); return;
+        case FieldType::Boolean: st.bindInt(i, v.toBool() ? 1 : 0); return;
+        case FieldType::Float: st.bindDouble(i, v.toDouble()); return;
+        }
+        st.bindNull(i);
+    }
+
     static QVariant toSql(const FieldDef& f, const QVariant& v)
     {
         if (v.isNull())
@@ -597,15 +705,19 @@ struct Table::Impl : TxnOwner {
         auto it = cache.constFind(id);
         if (it != cache.constEnd())
             return *it;
-        QSqlQuery& sel = const_cast<QSqlQuery&>(*qSelect);
-        sel.bindValue(0, id);
+        Statement& sel = const_cast<Statement&>(qSelect);
+        sel.bindId(0, id);
         Record r = blankRecord();
-        if (!sel.exec())
-            throw DbError(DbError::General, QStringLiteral("Cannot read %1: %2").arg(winFile, describeSql(sel.lastError())));
-        if (sel.next())
+        const int rc = sel.step();
+        if (rc == SQLITE_ROW) {
             for (int i = 0; i < fields.size(); ++i)
-                r[i] = fromSql(fields[i], sel.value(i));
-        sel.finish();
+                r[i] = fromSql(fields[i], sel, i);
+        } else if (rc != SQLITE_DONE) {
+            const QString why = sel.error();
+            sel.reset();
+            throw DbError(DbError::General, QStringLiteral("Cannot read %1: %2").arg(winFile, why));
+        }
+        sel.reset();
         auto& c = const_cast<QHash<qint64, Record>&>(cache);
         if (c.size() >= 512)
             c.clear();
@@ -652,13 +764,21 @@ struct Table::Impl : TxnOwner {
         if (!orderDirty)
             return;
         commitPending();
-        QSqlQuery qry(db);
-        qry.setForwardOnly(true);
-        if (!qry.exec(QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(quoted(kDataTable), orderAsc)))
-            throw DbError(DbError::General, QStringLiteral("Cannot read %1: %2").arg(winFile, describeSql(qry.lastError())));
+        QString why;
+        if (!qOrder.valid()
+            && !qOrder.prepare(qSelect.db(), QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(quoted(kDataTable), orderAsc), why))
+            throw DbError(DbError::General, QStringLiteral("Cannot read %1: %2").arg(winFile, why));
         order.clear();
-        while (qry.next())
-            order.push_back(qry.value(0).toLongLong());
+        int rc;
+        while ((rc = qOrder.step()) == SQLITE_ROW)
+            order.push_back(qOrder.int64(0));
+        if (rc != SQLITE_DONE) {
+            why = qOrder.error();
+            qOrder.reset();
+            order.clear();
+            throw DbError(DbError::General, QStringLiteral("Cannot read %1: %2").arg(winFile, why));
+        }
+        qOrder.reset();
         orderDirty = false;
         posValid = false;
         posScans = 0;
@@ -714,6 +834,7 @@ struct Table::Impl : TxnOwner {
         }
         current = idx;
         buildOrderClause();
+        qOrder.finalize();
         orderDirty = true;
     }
 
@@ -894,10 +1015,11 @@ struct Table::Impl : TxnOwner {
 
     void resetStatements()
     {
-        qSelect.reset();
-        qInsert.reset();
-        qUpdate.reset();
-        qDelete.reset();
+        qSelect.finalize();
+        qInsert.finalize();
+        qUpdate.finalize();
+        qDelete.finalize();
+        qOrder.finalize();
     }
 
     void dropConnection()
@@ -917,12 +1039,14 @@ struct Table::Impl : TxnOwner {
         return QStringLiteral("lumtable_%1").arg(++counter);
     }
 
-    void prepare(std::optional<QSqlQuery>& slot, const QString& sql)
+    void prepare(Statement& slot, const QString& sql)
     {
-        slot.emplace(db);
-        slot->setForwardOnly(true);
-        if (!slot->prepare(sql))
-            throw DbError(DbError::General, QStringLiteral("Cannot use %1: %2").arg(winFile, describeSql(slot->lastError())));
+        sqlite3* handle = sqliteHandle(db);
+        if (!handle)
+            throw DbError(DbError::General, QStringLiteral("Cannot use %1: no SQLite connection.").arg(winFile));
+        QString why;
+        if (!slot.prepare(handle, sql, why))
+            throw DbError(DbError::General, QStringLiteral("Cannot use %1: %2").arg(winFile, why));
     }
 };
 
@@ -1458,22 +1582,23 @@ void Table::post()
                     if (old[c] != d->buffer[c])
                         reordered = true;
     }
-    QSqlQuery& qry = inserting ? *d->qInsert : *d->qUpdate;
+    Statement& qry = inserting ? d->qInsert : d->qUpdate;
     for (int i = 0; i < d->fields.size(); ++i)
-        qry.bindValue(i, Impl::toSql(d->fields[i], d->buffer[i]));
+        Impl::bind(qry, i, d->fields[i], d->buffer[i]);
     if (!inserting)
-        qry.bindValue(d->fields.size(), d->curId);
+        qry.bindId(d->fields.size(), d->curId);
     d->beginTxn();
-    if (!qry.exec()) {
-        const QSqlError err = qry.lastError();
-        qry.finish();
-        if (isKeyViolation(err))
+    if (qry.step() != SQLITE_DONE) {
+        const int code = qry.extendedCode();
+        const QString why = qry.error();
+        qry.reset();
+        if (isKeyViolation(code))
             throw DbError(DbError::KeyViolation, QStringLiteral("Key violation."));
-        throw DbError(DbError::General, QStringLiteral("Cannot save the record in %1: %2").arg(d->winFile, describeSql(err)));
+        throw DbError(DbError::General, QStringLiteral("Cannot save the record in %1: %2").arg(d->winFile, why));
     }
     if (inserting)
-        d->curId = qry.lastInsertId().toLongLong();
-    qry.finish();
+        d->curId = sqlite3_last_insert_rowid(qry.db());
+    qry.reset();
     d->cache.insert(d->curId, d->buffer);
     if (reordered)
         d->orderDirty = true;
@@ -1516,13 +1641,13 @@ void Table::deleteRecord()
         throw DbError(DbError::General, QStringLiteral("Cannot perform this operation on an empty dataset."));
     const int pos = d->position(d->curId);
     d->beginTxn();
-    d->qDelete->bindValue(0, d->curId);
-    if (!d->qDelete->exec()) {
-        const QSqlError err = d->qDelete->lastError();
-        d->qDelete->finish();
-        throw DbError(DbError::General, QStringLiteral("Cannot delete the record in %1: %2").arg(d->winFile, describeSql(err)));
+    d->qDelete.bindId(0, d->curId);
+    if (d->qDelete.step() != SQLITE_DONE) {
+        const QString why = d->qDelete.error();
+        d->qDelete.reset();
+        throw DbError(DbError::General, QStringLiteral("Cannot delete the record in %1: %2").arg(d->winFile, why));
     }
-    d->qDelete->finish();
+    d->qDelete.reset();
     d->cache.remove(d->curId);
     // The others keep their order.
     if (pos >= 0) {

@@ -3,12 +3,15 @@
 #include "dialogs.h"
 #include "driver.h"
 #include "errors.h"
+#include "icons.h"
 #include "table.h"
 #include "winpath.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -62,6 +65,28 @@ public:
     }
 };
 
+// The desktop style, but with drawn pictures for the buttons that show a tool bar's or menu
+// bar's hidden items: every tool bar and menu bar asks for them when it is made, and the
+// style's own pictures cost a start-up the loading of every image format plugin.
+class AppStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        switch (which) {
+        case SP_ToolBarHorizontalExtensionButton: {
+            const Qt::LayoutDirection dir = option ? option->direction
+                                                   : widget ? widget->layoutDirection()
+                                                            : QGuiApplication::layoutDirection();
+            return icons::icon(dir == Qt::RightToLeft ? icons::Picture::MoreLeft : icons::Picture::MoreRight);
+        }
+        case SP_ToolBarVerticalExtensionButton:
+            return icons::icon(icons::Picture::MoreDown);
+        default:
+            return QProxyStyle::standardIcon(which, option, widget);
+        }
+    }
+};
+
 // The failure text of an exception escaping start-up or a handler.
 QString failureText()
 {
@@ -88,6 +113,7 @@ App::App(int& argc, char** argv, const QString& title)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     AppState& s = state();
     s.qapp = new QApplication(argc, argv);
+    QApplication::setStyle(new AppStyle);
     // Nothing ends the loop behind the program's back; the main form's close requests the end.
     QApplication::setQuitOnLastWindowClosed(false);
     s.args = QCoreApplication::arguments();

@@ -44,6 +44,20 @@ QString displayText(const QVariant& v)
     }
 }
 
+// The record indicator column: its width is fixed, so its size hint needs no look at the
+// rows. QHeaderView would measure the captions of a few hundred rows after every reset.
+class RowIndicatorHeader : public QHeaderView {
+public:
+    explicit RowIndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    QSize sizeHint() const override
+    {
+        if (minimumWidth() != maximumWidth())
+            return QHeaderView::sizeHint();
+        return QSize(minimumWidth(), defaultSectionSize());
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -225,6 +239,10 @@ private:
 // ---------------------------------------------------------------------------------------------
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(this))
 {
+    auto* rows = new RowIndicatorHeader(this);
+    rows->setSectionsClickable(true);
+    rows->setHighlightSections(true);
+    setVerticalHeader(rows);
     setModel(model_);
     setItemDelegate(new GridDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);

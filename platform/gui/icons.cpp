@@ -43,9 +43,31 @@ void arrowHead(QPainter& p, const QColor& color, const QPolygonF& head)
     p.drawPolygon(head);
 }
 
+// Two chevrons side by side, pointing right; the caller turns the painter for other ways.
+void chevrons(QPainter& p)
+{
+    p.setPen(QPen(QColor(40, 40, 40), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(Qt::NoBrush);
+    for (qreal x : {4.5, 8.5})
+        p.drawPolyline(QPolygonF({QPointF(x, 4.5), QPointF(x + 3, 8), QPointF(x, 11.5)}));
+}
+
 void paint(QPainter& p, Picture picture)
 {
     switch (picture) {
+    case Picture::MoreRight:
+        chevrons(p);
+        break;
+    case Picture::MoreDown:
+        p.translate(16, 0);
+        p.rotate(90);
+        chevrons(p);
+        break;
+    case Picture::MoreLeft:
+        p.translate(16, 16);
+        p.rotate(180);
+        chevrons(p);
+        break;
     case Picture::NewFile:
         page(p, 2.5, 0.5, 11, 15);
         break;

@@ -17,6 +17,9 @@ enum class Picture {
     Close,       // black cross
     Help,        // question mark in a blue disc
     Undo,        // arrow turning back
+    MoreRight,   // two chevrons pointing right: a tool bar's hidden buttons
+    MoreDown,    // two chevrons pointing down
+    MoreLeft,    // two chevrons pointing left (right-to-left layouts)
 };
 
 // The picture as an icon (the style greys it for the disabled state).
