@@ -30,8 +30,8 @@ public:
     QPushButton* b_close = nullptr;
     TNMHTTP NMHTTP1;
 
-    // The launch arguments come from the command line; a caller that embeds the window (tests)
-    // may set them instead.
+    // The launch arguments as the host gave them; without this the window reads the application's
+    // own argument list.
     void setLaunchArguments(const QStringList& args);
 
     void FormResize();

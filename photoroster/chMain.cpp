@@ -166,14 +166,7 @@ TLumForm1::TLumForm1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("LumForm1"));
     setWindowTitle(QStringLiteral("Lumetra Picture Directory"));
-    // "MS Sans Serif", 11 pixels high; where it is missing, the nearest sans face that keeps the
-    // captions inside their groups.
-    QFont windowFont;
-    windowFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                            QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                            QStringLiteral("DejaVu Sans Condensed")});
-    windowFont.setPixelSize(11);
-    setFont(windowFont);
+    // The window keeps the application's form font ("MS Sans Serif", 11 pixels high).
     FontDialog1Font = font();
     move(51, 30);
 
@@ -336,11 +329,13 @@ void TLumForm1::LoadPicture(const QString& picid)
             file = PictureDir + QStringLiteral("noPict.jpg");
     }
     // A household without a picture shows an empty frame, never the one shown before.
-    Image1->Clear();
-    if (file.isEmpty())
+    if (file.isEmpty()) {
+        Image1->Clear();
         return;
+    }
     const QString host = plat::hostPath(file);
     QImage image = ReadPictureFile(host);
+    // A file the reader rejects stops here; the preview keeps what it showed.
     if (image.isNull())
         throw plat::Error(QStringLiteral("Cannot read the picture ") + file + QStringLiteral("."));
     Image1->SetPicture(image);
@@ -365,7 +360,7 @@ void TLumForm1::PageSetup2Click()
 {
     if (!QuickReport1->PrinterSetup())
         return;
-    QuickReport1->DataSet = DBForm->LumTable;
+    QuickReport1->Bind(DBForm->LumTable);
     ShowSetupPreview();
 }
 

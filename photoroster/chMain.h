@@ -69,7 +69,8 @@ public:
     // The preview's lines and picture from the current household of `table`.
     void ShowHousehold(plat::db::Table* table);
     // Loads a picture by the household picture rule into Image1; an empty frame when there is
-    // none. Throws plat::Error when the file cannot be read as a picture.
+    // none. Throws plat::Error when the file cannot be read as a picture, keeping the picture
+    // shown before.
     void LoadPicture(const QString& picid);
 
     void Default1Click();

@@ -66,7 +66,8 @@ void RunChangeExport(TWexoWeb* form, const ChangeExport& spec)
                                                   ? QString::number(q->asInteger(column))
                                                   : q->textValue(column);
                         line += lead + QLatin1Char('"') + value + QLatin1Char('"');
-                    } catch (const plat::ConvertError&) {
+                    } catch (const std::exception&) {
+                        // NULL, a value that does not convert, a column the table lacks
                         line += lead + QStringLiteral("\"\"");
                     }
                 }

@@ -91,6 +91,29 @@ TEST_F(ProcessTest, WrongTokenEndsWithoutARequest)
     EXPECT_TRUE(r.transcript.isEmpty()) << r.transcript.join('\n').toStdString();
 }
 
+// Arguments are read by position only, even those that look like a toolkit's options.
+TEST_F(ProcessTest, ArgumentsThatLookLikeOptionsKeepTheirPlace)
+{
+    const struct { QStringList args; QByteArray target; QString file; } cases[] = {
+        {{"tulbrex", "changes.php", "-platform", "churches"}, "/changes.php?params=-platform,churches", "_chdown.txt"},
+        {{"tulbrex", "changes.php", "-style", "assembly"}, "/changes.php?params=-style,assembly", "_asdown.txt"},
+        {{"tulbrex", "changes.php", "-reverse", "churches", "extra"}, "/changes.php?params=-reverse,churches", "_chdown.txt"},
+        {{"tulbrex", "-session", "9", "x"}, "/-session?params=9,x", "_bizdown.txt"},
+    };
+    server.setFixture("-session", "session changes");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        server.clearLog();
+        QDir(work()).removeRecursively();
+        QDir().mkpath(work());
+        const Result r = run(c.args, {});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(server.requests(), (QList<QByteArray>{"GET /vantor_connect.php HTTP/1.0",
+                                                        "GET " + c.target + " HTTP/1.0"}));
+        EXPECT_EQ(QDir(work()).entryList(QDir::Files), QStringList{c.file});
+    }
+}
+
 // Server not found, Cancel, Yes, the proxy entered: stored in Qel.ini and used at once.
 TEST_F(ProcessTest, ScriptedProxyDialog)
 {

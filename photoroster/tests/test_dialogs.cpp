@@ -4,6 +4,7 @@
 #include <errors.h>
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -34,6 +35,24 @@ TEST_F(DialogTest, MainWindowControls)
         {WorkGrid->spHelp, "Pictorial Help"}};
     for (const auto& [button, hint] : hints)
         EXPECT_EQ(button->toolTip(), hint) << button->objectName();
+
+    // Menus, items in order ("-" a separator), each item as name:caption.
+    auto items = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << (a->isSeparator() ? QString("-")
+                                     : a->objectName() + ":" + QString(a->text()).remove('&'));
+        return out;
+    };
+    EXPECT_EQ(QString(WorkGrid->File1->title()).remove('&'), "File");
+    EXPECT_EQ(items(WorkGrid->File1),
+              QStringList({"New:New", "Open:Open", "Update:Update", "-", "PageSetup1:Page Setup",
+                           "Preview1:Preview", "Print1:Print", "-", "Exit1:Exit"}));
+    EXPECT_EQ(QString(WorkGrid->Edit1->title()).remove('&'), "Edit");
+    EXPECT_EQ(items(WorkGrid->Edit1), QStringList({"Find1:Find"}));
+    EXPECT_EQ(QString(WorkGrid->Help1->title()).remove('&'), "Help");
+    EXPECT_EQ(items(WorkGrid->Help1), QStringList({"HelpFile1:Help File"}));
+    EXPECT_EQ(WorkGrid->size(), QSize(642, 388));
     start();
     EXPECT_EQ(WorkGrid->windowTitle(), "Record Maintenance Form - Picture.db");
 }
@@ -233,8 +252,12 @@ TEST_F(DialogTest, HelpNamesTheHelpFileAndContext)
     WorkGrid->HelpFile1Click();
     LumForm1->spHelp->click();
     ASSERT_EQ(dialogs.texts().size(), 2);
-    EXPECT_TRUE(dialogs.texts()[0].contains("rtlumt.hlp")) << dialogs.texts()[0];
-    EXPECT_TRUE(dialogs.texts()[0].contains("12935168")) << dialogs.texts()[0];
+    // The help file lies in the program's own folder, whatever the current folder.
+    const QString file = plat::programDir() + "rtlumt.hlp";
+    for (const QString& text : dialogs.texts()) {
+        EXPECT_TRUE(text.contains("Help file: " + file + "\n")) << text;
+        EXPECT_TRUE(text.endsWith("Context: 12935168")) << text;
+    }
 }
 
 TEST_F(DialogTest, PicturesOfTheWindows)

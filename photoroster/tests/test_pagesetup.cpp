@@ -276,11 +276,28 @@ TEST_F(PageSetupTest, PreviewGeometry)
 TEST_F(PageSetupTest, PrinterSetupLandscapeWidensTheCellCancelChangesNothing)
 {
     start();
+    TQuickReport1* r = QuickReport1;
+    TQRDBText* texts[4] = {&r->QRDBText1, &r->QRDBText2, &r->QRDBText3, &r->QRDBText4};
+    r->Bind(nullptr);
     {
         ScriptedDialogs dialogs({"print cancel"});
         LumForm1->PageSetup2Click();
-        EXPECT_EQ(QuickReport1->Tag, 1);
+        EXPECT_EQ(r->Tag, 1);
         EXPECT_EQ(LumForm1->Shape1->width(), 194);
+        EXPECT_EQ(r->DataSet, nullptr);
+        for (TQRDBText* t : texts)
+            EXPECT_EQ(t->DataSet, nullptr);
+    }
+    // OK binds the report and its four texts to the directory table.
+    {
+        ScriptedDialogs dialogs({"print " + host("setup.pdf")});
+        LumForm1->PageSetup2Click();
+        EXPECT_EQ(r->Tag, 0);
+        EXPECT_EQ(r->DataSet, table());
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(texts[k]->DataSet, table()) << k + 1;
+            EXPECT_EQ(texts[k]->DataField, QStringLiteral("line%1").arg(k + 1));
+        }
     }
     QuickReport1->PrintSettings.landscape = true;
     LumForm1->Spin_Columns->setValue(4);
@@ -364,17 +381,26 @@ TEST_F(PageSetupTest, PreviewShowsTheClickedHousehold)
     EXPECT_TRUE(f->Image1->Picture().isNull());
 }
 
-TEST_F(PageSetupTest, PictureTheReaderRejectsShowsAnError)
+TEST_F(PageSetupTest, PictureTheReaderRejectsShowsAnErrorAndKeepsThePicture)
 {
     env->writeFile(host("Data/picture/h1.jpg"), "not a picture");
+    writePicture("Data/picture/h2.jpg", Qt::red);
     start();
     table()->first();
-    ScriptedDialogs dialogs;
-    plat::guarded([] { WorkGrid->DBGrid1CellClick(); });
-    ASSERT_EQ(dialogs.texts().size(), 1);
-    EXPECT_TRUE(dialogs.texts()[0].contains("h1.jpg"));
-    EXPECT_EQ(LumForm1->Edit1->text(), "a1");
-    EXPECT_TRUE(LumForm1->Image1->Picture().isNull());
+    table()->next(); // Baker, a readable picture
+    WorkGrid->DBGrid1CellClick();
+    ASSERT_FALSE(LumForm1->Image1->Picture().isNull());
+    const QImage shown = LumForm1->Image1->Picture();
+
+    for (auto command : {&TWorkGrid::DBGrid1CellClick, &TWorkGrid::PageSetup1Click}) {
+        table()->first(); // Adams, whose picture the reader rejects
+        ScriptedDialogs dialogs;
+        plat::guarded([command] { (WorkGrid->*command)(); });
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        EXPECT_TRUE(dialogs.texts()[0].contains("h1.jpg"));
+        EXPECT_EQ(LumForm1->Edit1->text(), "a1");
+        EXPECT_EQ(LumForm1->Image1->Picture(), shown);
+    }
 }
 
 TEST_F(PageSetupTest, PreviewOnAnEmptyTable)

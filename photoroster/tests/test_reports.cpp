@@ -10,8 +10,11 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSpinBox>
+#include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -84,6 +87,21 @@ QString run(const QString& program, const QStringList& args)
     p.start(program, args);
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A left click as the window system delivers it, so that a window blocked by a modal one
+// never sees it.
+void clickThroughWindow(QWidget* button)
+{
+    QWidget* top = button->window();
+    const QPointF local = button->mapTo(top, button->rect().center());
+    const QPointF global = top->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(top->windowHandle(), &press);
+    QCoreApplication::sendEvent(top->windowHandle(), &release);
 }
 
 int pdfPages(const QString& pdf)
@@ -366,7 +384,17 @@ TEST_F(ReportsTest, PageRangeCopiesAndCancel)
     QuickReport1->PrintSettings.copies = 2;
     QuickReport1->PrintSettings.fromPage = 2;
     QuickReport1->PrintSettings.toPage = 3;
-    print("print " + host("range.pdf"));
+    QuickReport1->PrintSettings.printerName = "Office";
+    {
+        // The printer is not handed over: the dialog opens on the default printer, and what is
+        // chosen in it stays with this run.
+        ScriptedDialogs dialogs({"print " + host("range.pdf")});
+        WorkGrid->Print1Click();
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.shown()[0].text, "");
+    }
+    EXPECT_EQ(QuickReport1->PrintSettings.printerName, "Office");
+    EXPECT_TRUE(QuickReport1->PrintSettings.pdfPath.isEmpty());
     EXPECT_EQ(pdfPages(host("range.pdf")), 4);
     const QString text = run("pdftotext", {"-layout", host("range.pdf"), "-"});
     const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
@@ -554,12 +582,16 @@ TEST_F(ReportsTest, SecondPreviewOrPrintWhileAPreviewIsOpenIsRefused)
 {
     startWith(2);
     setColumns(3);
+    // The main window and the setup window stay usable while the preview is open: a mouse
+    // click reaches their buttons, and the command is refused.
+    WorkGrid->show();
+    LumForm1->show();
     ScriptedDialogs dialogs;  // no "preview" line: the preview window really opens
     bool sawPreview = false;
     QTimer::singleShot(50, [&] {
         sawPreview = plat::report::previewShowing();
-        WorkGrid->Preview1Click();
-        LumForm1->Print1Click();
+        clickThroughWindow(WorkGrid->spPreview);
+        clickThroughWindow(LumForm1->spPrint);
         if (QWidget* w = QApplication::activeModalWidget())
             w->close();
     });

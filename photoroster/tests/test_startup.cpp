@@ -104,6 +104,66 @@ TEST_F(StartupTest, AliasesNamingAnotherDataFolderAreRepointed)
     EXPECT_EQ(plat::db::engine::aliasPath("WexoPics"), "C:\\Data\\picture\\");
 }
 
+// The engine's configuration cannot be saved (a folder stands where the file goes): each alias
+// shows its own "Error Creating Alias" box, and start-up goes on as far as the tables allow.
+TEST_F(StartupTest, AliasThatCannotBeSavedShowsErrorCreatingAlias)
+{
+    writeExport(threeHouseholds());
+    {
+        ScriptedDialogs quiet;
+        startUp();
+    }
+    DestroyForms();
+    const QString engineIni = env->configDir() + "/engine.ini";
+    ASSERT_TRUE(QFile::remove(engineIni));
+    ASSERT_TRUE(QDir().mkpath(engineIni + "/blocked"));
+    QDir().mkpath(host("Fresh"));
+
+    const QString setupBox = "error|photoroster.exe|Error Creating Alias";
+    const QString pictureBox = "error|Error|Error Creating Alias";
+    const struct {
+        const char* what;
+        const char* dataDir;
+        bool removeTable;
+        QStringList boxes;
+        bool startsUp;
+    } cases[] = {
+        // Both tables present: they open through the aliases of this run.
+        {"tables present", "C:\\Data\\", false, {setupBox, pictureBox}, true},
+        // New ends at its box: nothing is created, and opening the table then fails.
+        {"directory table missing", "C:\\Data\\", true, {setupBox, pictureBox}, false},
+        // No PageDM is created; the key search on the closed table ends start-up.
+        {"first start", "C:\\Fresh\\", false, {setupBox}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.removeTable) {
+            ASSERT_TRUE(QFile::remove(host("Data/picture/Picture.db")));
+        }
+        plat::db::engine::reload();
+        CreateForms();
+        ScriptedDialogs dialogs;
+        bool started = true;
+        try {
+            startUp(c.dataDir);
+        } catch (const std::exception&) {
+            started = false;
+        }
+        QStringList boxes;
+        for (const auto& s : dialogs.shown())
+            boxes << s.kind + "|" + s.caption + "|" + s.text;
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(started, c.startsUp);
+        if (started) {
+            EXPECT_EQ(column("Last"), QStringList({"Adams", "Smith", "Young"}));
+        }
+        DestroyForms();
+    }
+    EXPECT_FALSE(QFileInfo::exists(host("Data/picture/Picture.db")));
+    EXPECT_FALSE(QFileInfo::exists(host("Fresh/PageDM.DB")));
+    CreateForms();
+}
+
 // Writes PageDM with the given current table name by a first start, then changes the name.
 class StoredNameTest : public PhotoTest {
 protected:

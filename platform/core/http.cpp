@@ -193,6 +193,10 @@ Reply get(const QByteArray& url, const Options& options)
     globalInit();
 
     const QByteArray proxyHost = options.proxyHost.trimmed().toUtf8();
+    // libcurl refuses such a port at setup and would quietly go to its default proxy port instead.
+    if (!proxyHost.isEmpty() && (options.proxyPort < 0 || options.proxyPort > 65535))
+        throw TransferError(QStringLiteral("Invalid proxy port %1").arg(options.proxyPort),
+                            CURLE_URL_MALFORMAT);
     const QByteArray peer = hostOf(proxyHost.isEmpty() ? url : proxyHost);
     if (loopbackOnly() && !isLoopbackName(peer)) {
         // Refused before the name is even resolved: no packet leaves the machine.

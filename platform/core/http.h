@@ -42,7 +42,7 @@ using ProgressHook = std::function<bool(qint64 received, qint64 total)>;
 struct Options {
     bool http10 = false;     // request line "... HTTP/1.0"
     QString proxyHost;       // empty: no proxy
-    int proxyPort = 0;       // 0: 80
+    int proxyPort = 0;       // 0: 80; outside 0..65535 the request fails
     QString bodyFile;        // host path; empty: the body stays in memory (Reply::body)
     ProgressHook progress;   // empty: the hook set by setProgressHook
 };

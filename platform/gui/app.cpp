@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFont>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -32,6 +33,10 @@ struct AppState {
     bool quit = false;
     bool inExec = false;
     bool waitCursor = false;
+    // Qt sees only the program name: the launch arguments are the host's, position by position,
+    // and one that looks like a Qt option ("-platform", "-style", "-reverse") must not be taken.
+    int qtArgc = 1;
+    char* qtArgv[2] = {nullptr, nullptr};
 };
 
 AppState& state()
@@ -87,6 +92,19 @@ public:
     }
 };
 
+// The form font every window of the suite uses: "MS Sans Serif" 8 points, 11 pixels high at 96
+// to the inch; where it is missing, the nearest sans face that keeps captions inside their
+// groups. One font for all windows is also one face to load at start-up.
+QFont formFont()
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                   QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                   QStringLiteral("DejaVu Sans Condensed")});
+    f.setPixelSize(11);
+    return f;
+}
+
 // The failure text of an exception escaping start-up or a handler.
 QString failureText()
 {
@@ -112,11 +130,16 @@ App::App(int& argc, char** argv, const QString& title)
         !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     AppState& s = state();
-    s.qapp = new QApplication(argc, argv);
+    s.args.clear();
+    for (int i = 0; i < argc; ++i)
+        s.args << QString::fromLocal8Bit(argv[i]);
+    s.qtArgc = 1;
+    s.qtArgv[0] = argv[0];
+    s.qapp = new QApplication(s.qtArgc, s.qtArgv);
     QApplication::setStyle(new AppStyle);
+    QApplication::setFont(formFont());
     // Nothing ends the loop behind the program's back; the main form's close requests the end.
     QApplication::setQuitOnLastWindowClosed(false);
-    s.args = QCoreApplication::arguments();
     s.quit = false;
     setTitle(title);
     detail::loadScriptFromEnvironment();

@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace plat {
@@ -44,8 +47,16 @@ QString displayText(const QVariant& v)
     }
 }
 
-// The record indicator column: its width is fixed, so its size hint needs no look at the
-// rows. QHeaderView would measure the captions of a few hundred rows after every reset.
+// Size of the record indicator's triangle, from the grid's font.
+int indicatorSize(const QFontMetrics& fm)
+{
+    return std::max(5, (fm.ascent() * 2 / 3) | 1);
+}
+
+// The record indicator column. Its width is fixed, so its size hint needs no look at the rows
+// (QHeaderView would measure the captions of a few hundred rows after every reset). The
+// indicator of the current row is drawn, not written: the header writes a highlighted section
+// in the bold face, one more face to load for a single glyph.
 class RowIndicatorHeader : public QHeaderView {
 public:
     explicit RowIndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
@@ -55,6 +66,63 @@ public:
         if (minimumWidth() != maximumWidth())
             return QHeaderView::sizeHint();
         return QSize(minimumWidth(), defaultSectionSize());
+    }
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        option->text.clear();
+    }
+
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        const QString mark = model() ? model()->headerData(logicalIndex, Qt::Vertical).toString() : QString();
+        if (mark.isEmpty() || !rect.isValid())
+            return;
+        const int size = indicatorSize(fontMetrics());
+        const QRect box(rect.left() + 3, rect.top() + (rect.height() - size) / 2, size, size);
+        painter->save();
+        const QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+        if (mark == QStringLiteral("\u25B6")) {
+            const int half = size / 2;
+            const QPoint points[3] = {box.topLeft(), QPoint(box.left() + size - 1, box.top() + half),
+                                      QPoint(box.left(), box.top() + size - 1)};
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(ink);
+            painter->setBrush(ink);
+            painter->drawPolygon(points, 3);
+        } else {
+            painter->setPen(ink);
+            painter->drawText(QRect(rect.left() + 3, rect.top(), rect.width() - 3, rect.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, mark);
+        }
+        painter->restore();
+    }
+};
+
+// The column captions: Qt measures them in the bold face (for highlighted sections, which this
+// grid does not use); measuring in the grid's own face gives the same height without loading a
+// second face.
+class CaptionHeader : public QHeaderView {
+public:
+    explicit CaptionHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (!model())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        ensurePolished();
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.section = logicalIndex;
+        opt.fontMetrics = fontMetrics();
+        opt.text = model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString();
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
     }
 };
 
@@ -230,6 +298,62 @@ public:
         return editor;
     }
 
+    // A cell of plain one-line text that fits: Qt's item drawing lays its text out three times
+    // (to place it, to elide it, to draw it); here it is laid out once and drawn at the same
+    // place in the same pen. Anything else is drawn the usual way.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const auto other = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
+        if (opt.text.isEmpty() || (opt.features & other) || opt.text.contains(QLatin1Char('\n'))
+            || opt.text.contains(QChar::LineSeparator)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        QStyleOptionViewItem panel = opt;
+        panel.text.clear();
+        panel.features &= ~QStyleOptionViewItem::HasDisplay;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect cell = style->subElementRect(QStyle::SE_ItemViewItemText, &panel, widget);
+        const QRect textRect = cell.adjusted(margin, 0, -margin, 0);
+
+        QTextOption textOption;
+        const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
+        textOption.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        QTextLayout layout(opt.text, opt.font);
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(textRect.width());
+        line.setPosition(QPointF(0, 0));
+        const bool oneLine = !layout.createLine().isValid();
+        layout.endLayout();
+        if (!oneLine || line.naturalTextWidth() > textRect.width()) {
+            QStyledItemDelegate::paint(painter, option, index);  // wrapped or elided
+            return;
+        }
+
+        style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
+        painter->save();
+        painter->setClipRect(opt.rect);
+        QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        const bool selected = (opt.state & QStyle::State_Selected) && !(opt.state & QStyle::State_Editing);
+        painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        if (opt.state & QStyle::State_Editing)
+            painter->drawRect(cell.adjusted(0, 0, -1, -1));
+        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                                 layout.boundingRect().size().toSize(), textRect);
+        layout.draw(painter, QPointF(textRect.x(), placed.top()));
+        painter->restore();
+    }
+
 private:
     DBGrid* grid_;
 };
@@ -239,6 +363,9 @@ private:
 // ---------------------------------------------------------------------------------------------
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(this))
 {
+    auto* captions = new CaptionHeader(this);
+    captions->setSectionsClickable(true);
+    setHorizontalHeader(captions);
     auto* rows = new RowIndicatorHeader(this);
     rows->setSectionsClickable(true);
     rows->setHighlightSections(true);
@@ -252,7 +379,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(this)
     setTabKeyNavigation(true);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u25B6")) + 12);
+    verticalHeader()->setFixedWidth(indicatorSize(fontMetrics()) + 12);
     horizontalHeader()->setHighlightSections(false);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid() && index.row() == currentIndex().row() && index.row() == model_->tableRow())

@@ -229,7 +229,11 @@ bool previewReport(const PreparedReport& report, const QString& caption,
         writePdf(report, *pdf, caption);
         return true;
     }
-    ReportPreview preview(report, caption, settings, App::mainForm());
+    // The call waits until the window closes, yet the program's other windows stay usable
+    // meanwhile: window-modal without a parent blocks no other window, and the preview still
+    // counts as the active modal window (the unattended driver acts in it and closes it).
+    ReportPreview preview(report, caption, settings);
+    preview.setWindowModality(Qt::WindowModal);
     ++openPreviews;
     struct Done { ~Done() { --openPreviews; } } done;
     execModal(&preview);

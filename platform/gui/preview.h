@@ -58,10 +58,10 @@ private:
     QToolButton* zoomOut_ = nullptr;
 };
 
-// Shows the report in the preview window, modal, and returns when it is closed. When the
-// unattended driver's next line is "preview <file>.pdf", writes the pages to that file instead
-// and returns without showing anything. Refused (false, nothing shown) while another preview
-// window is open.
+// Shows the report in the preview window and returns when it is closed; the program's other
+// windows stay usable while it is open. When the unattended driver's next line is
+// "preview <file>.pdf", writes the pages to that file instead and returns without showing
+// anything. Refused (false, nothing shown) while another preview window is open.
 bool previewReport(const PreparedReport& report, const QString& caption = QStringLiteral("Print Preview"),
                    const PrintSettings& settings = PrintSettings());
 

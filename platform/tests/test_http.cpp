@@ -143,6 +143,28 @@ TEST_F(HttpTest, ProxyIsAlwaysExplicit)
     EXPECT_EQ(server.requests(), QList<QByteArray>{"GET /c.php HTTP/1.0"});
 }
 
+// A proxy port outside the valid range fails the request, naming the port; nothing is sent.
+TEST_F(HttpTest, ProxyPortOutOfRangeFails)
+{
+    HttpPeer proxy;
+    for (const int port : {65536, 70000, -1, -80}) {
+        SCOPED_TRACE(port);
+        try {
+            http::get(url("/c.php"), viaProxy("127.0.0.1", port));
+            ADD_FAILURE() << "no failure";
+        } catch (const http::TransferError& e) {
+            EXPECT_EQ(e.message().toStdString(), "Invalid proxy port " + std::to_string(port));
+        }
+    }
+    EXPECT_TRUE(proxy.requests().isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+    // Without a proxy the proxy port plays no part.
+    server.setFixture("c.php", "direct");
+    http::Options o = http10();
+    o.proxyPort = 70000;
+    EXPECT_EQ(http::get(url("/c.php"), o).body, "direct");
+}
+
 TEST_F(HttpTest, BodyFileIsReplacedOnlyAfterACompleteTransfer)
 {
     QByteArray all;

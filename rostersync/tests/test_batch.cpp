@@ -99,3 +99,20 @@ TEST_F(RosterTest, ChurchBatchSetsTheStatusAndUpsertsEveryLine)
                                   {"C2", "", "Hope", "", "", "Oslo", "", "", "", "<null>", "<null>", "<null>", "<null>", "0"}}));
     EXPECT_EQ(form->Rec.synod_number, "");
 }
+
+TEST_F(RosterTest, BatchOnTheEditPathStopsEachLineAtAColumnTheTableLacks)
+{
+    start();
+    db->exec(db->keyed, "ALTER TABLE assembly CHANGE conference conference_gone VARCHAR(40) NULL");
+    env->writeFile(hostDir() + "/_assembly.txt",
+                   memberLine({"C1", "", "", "Molde", "", "", "", "North", "1", "", "", "", "P1", "Bo", "Ng", "", "", "", "", ""}) + "\r\n" +
+                   memberLine({"C2", "", "", "Oslo", "", "", "", "", "", "", "", "", "P2", "Al", "Ek", "", "", "", "", ""}) + "\r\n");
+    const QStringList shown = act("assembly_multiple", {{"affiliation", "Aff"}, {"special_needs", "Ramp"}});
+    const auto rows = db->rows(db->keyed, "SELECT id_people, id_church, city, affiliation, special_needs, voting_member, "
+                                          "last_name_member, internet_modified FROM assembly ORDER BY id_people");
+    db->exec(db->keyed, "ALTER TABLE assembly CHANGE conference_gone conference VARCHAR(40) NULL AFTER special_needs");
+    EXPECT_EQ(shown, QStringList{});
+    // Set up to special_needs, nothing after the missing column, and still posted.
+    EXPECT_EQ(rows, (QList<QStringList>{{"P1", "C1", "Molde", "Aff", "Ramp", "<null>", "<null>", "0"},
+                                        {"P2", "C2", "Oslo", "Aff", "Ramp", "<null>", "<null>", "0"}}));
+}

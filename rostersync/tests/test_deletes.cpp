@@ -42,6 +42,21 @@ TEST_F(RosterTest, DeletesTouchOnlyWhatTheyName)
     }
 }
 
+TEST_F(RosterTest, DeleteKeysCompareExactlyTrailingBlankIncluded)
+{
+    start();
+    for (const char* seed : kSeed)
+        db->exec(db->keyed, QString::fromLatin1(seed));
+    // Qel.ini trims its values; the record values themselves may still end in a blank.
+    form->Rec.id_people = "A1 ";
+    form->Rec.id_church = "C2 ";
+    form->DeleteAssemblyMember();
+    form->DeleteChurch();
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "4");
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM churches"), "4");
+    EXPECT_EQ(dialogs->texts(), QStringList{"Sql Action code is undefined - none"});
+}
+
 TEST_F(RosterTest, DeleteAllChurchesGoesOnWhenTheMemberDeleteFails)
 {
     start();

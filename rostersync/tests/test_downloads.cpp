@@ -81,3 +81,15 @@ TEST_F(RosterTest, ChangeFileThatCannotBeCreated)
     EXPECT_EQ(act("church_changes_download"), QStringList{kChurchDone});
     EXPECT_EQ(env->readFile(hostDir() + "/_downch.txt"), "\"C1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
 }
+
+TEST_F(RosterTest, AColumnTheTableLacksIsAnEmptyFieldAndTheLineGoesOn)
+{
+    start();
+    db->exec(db->keyed, "INSERT INTO churches (id_church, city, roru_nbr, internet_modified) VALUES ('C1', 'Bergen', 'R1', 1)");
+    db->exec(db->keyed, "ALTER TABLE churches CHANGE phone phone_gone VARCHAR(20) NULL");
+    const QStringList shown = act("church_changes_download");
+    db->exec(db->keyed, "ALTER TABLE churches CHANGE phone_gone phone VARCHAR(20) NULL");
+    EXPECT_EQ(shown, QStringList{kChurchDone});
+    EXPECT_EQ(env->readFile(hostDir() + "/_downch.txt"),
+              "\"C1\",\"\",\"\",\"\",\"\",\"Bergen\",\"\",\"\",\"\",\"\",\"\",\"R1\"\r\n");
+}

@@ -146,3 +146,55 @@ TEST_F(RosterTest, StatusLineShowsLongTextsWholeButLimitsTyping)
     form->Edit1->insert(QString(300, QLatin1Char('y')));
     EXPECT_LE(form->Edit1->text().size(), 256);
 }
+
+// The status line in step order (a text shown twice in a row shows once here).
+TEST_F(RosterTest, StatusLineFollowsTheStepsOfTheCycle)
+{
+    start(QStringLiteral("DeadSql"));
+    struct Case {
+        const char* action;
+        const char* database;
+        QStringList statuses;
+        QStringList shown;
+    } cases[] = {
+        {"assembly_delete_single", "DeadSql",
+         {"Reading in Parameters", "Connect to Lumetra SQL Server", "Deleting Single Assembly Member",
+          "SQL Process Complete - Waiting for next process", "Clearing Sql Action"},
+         {"Error connecting to database", "Error Deleting Records"}},
+        {"disconnect", "DeadSql",   // never connects
+         {"Reading in Parameters", "SQL Process Complete - Waiting for next process", "Clearing Sql Action"},
+         {}},
+        {"church_delete_single", "WexoSql",
+         {"Reading in Parameters", "Connect to Lumetra SQL Server", "Deleting Single Church Record",
+          "SQL Process Complete - Waiting for next process", "Clearing Sql Action"},
+         {}},
+        {"church_delete_multiple", "WexoSql",   // connected: no second connect
+         {"Reading in Parameters", "Deleting Multiple Records", "SQL Process Complete - Waiting for next process",
+          "Clearing Sql Action"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const QStringList shown = act(QString::fromLatin1(c.action), {{"Database", QString::fromLatin1(c.database)}});
+        EXPECT_EQ(statuses, c.statuses);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(form->size(), QSize(564, 133));
+        EXPECT_EQ(readKey("Sql_Action"), "none");
+        EXPECT_EQ(plat::App::quitRequested(), QString::fromLatin1(c.action) == "disconnect");
+        plat::App::resetQuitRequest();
+    }
+}
+
+// Every resize event clears Sql_Action, the two of the size restore included: a settings file
+// that cannot be written fails each of them with the platform's box.
+TEST_F(RosterTest, SettingsFileThatCannotBeWrittenFailsEveryResizeEvent)
+{
+    start();
+    dialogs->clear();
+    QFile::remove(hostDir() + "/Qel.ini");
+    ASSERT_TRUE(QDir().mkpath(hostDir() + "/Qel.ini"));
+    form->resize(700, 300);
+    const QString failed = QStringLiteral("Unable to write to .\\qel.ini");
+    EXPECT_EQ(dialogs->texts(), (QStringList{kUndefined + "none", failed, failed, failed}));
+    EXPECT_EQ(form->size(), QSize(564, 133));
+}

@@ -213,6 +213,10 @@ TEST_F(RosterTest, ChurchInsertStatementCarriesTheLastBatchSynodNumber)
                    "\"C2\",\"\",\"Two\",\"\",\"\",\"Bb\",\"\",\"\",\"\",\"\",\"42\",\"e@x\",\"\"\r\n");
     EXPECT_EQ(act("church_multiple"), QStringList{});
     EXPECT_EQ(act("church_single", church("C3", "Three", "Cc", {{"id_synod", "S3"}})), QStringList{});
+    // The statement is not shown; its clauses follow the non-empty values, id_synod right after the key.
+    EXPECT_TRUE(statuses.filter("Insert INTO").isEmpty());
+    EXPECT_EQ(form->Query1->sql(), "Insert INTO churches SET id_church=?,id_synod=?,church_name=?,city=?,synod_number=?,"
+                                   "internet_modified='0'");
     EXPECT_EQ(db->rows(db->nokey, "SELECT id_church, id_synod, church_name, city, delegates, email, synod_number, roru_nbr FROM churches ORDER BY id_church"),
               (QList<QStringList>{{"C1", "S1", "One", "Aa", "2", "<null>", "41", "R1"},
                                   {"C2", "<null>", "Two", "Bb", "<null>", "e@x", "42", "<null>"},

@@ -1,9 +1,9 @@
 -- Remote roster tables of the synod database, as the roster synchroniser uses them.
--- The host's ids are text keys compared exactly (binary collation).
+-- The host's ids are text keys compared exactly (binary collation without padding: a trailing blank counts).
 CREATE TABLE assembly (
   id_people_auto    INT NOT NULL AUTO_INCREMENT,
-  id_people         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL,
-  id_church         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL,
+  id_people         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NULL,
+  id_church         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NULL,
   envlpe_salutation VARCHAR(80) NULL,
   addr_ln1          VARCHAR(60) NULL,
   addr_ln2          VARCHAR(60) NULL,
@@ -30,7 +30,7 @@ CREATE TABLE assembly (
 ) ENGINE=InnoDB DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
 
 CREATE TABLE churches (
-  id_church         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL,
+  id_church         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL,
   id_synod          VARCHAR(20) NULL,
   church_name       VARCHAR(60) NULL,
   addr_ln1          VARCHAR(60) NULL,

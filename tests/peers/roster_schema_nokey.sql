@@ -1,8 +1,8 @@
 -- The roster tables without any key: their lookups are never editable, so every upsert takes the INSERT path.
 CREATE TABLE assembly (
   id_people_auto    INT NULL,
-  id_people         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL,
-  id_church         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL,
+  id_people         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NULL,
+  id_church         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NULL,
   envlpe_salutation VARCHAR(80) NULL,
   addr_ln1          VARCHAR(60) NULL,
   addr_ln2          VARCHAR(60) NULL,
@@ -26,7 +26,7 @@ CREATE TABLE assembly (
 ) ENGINE=InnoDB DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
 
 CREATE TABLE churches (
-  id_church         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL,
+  id_church         VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NULL,
   id_synod          VARCHAR(20) NULL,
   church_name       VARCHAR(60) NULL,
   addr_ln1          VARCHAR(60) NULL,
