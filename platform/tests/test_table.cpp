@@ -11,6 +11,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <QSet>
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -561,3 +563,196 @@ TEST_F(TableTest, EngineAliasesAreSavedWholeAndReloaded)
 }
 
 } // namespace
+
+// A table several times larger than the rows read at first: the cursor must find every row
+// where a fully read order would have it, whichever way it gets there.
+TEST_F(TableTest, LargeTableCursorMatchesSortedList)
+{
+    struct Row {
+        QString last, first, id;
+    };
+    std::vector<Row> model;
+    auto sortModel = [&] {
+        std::sort(model.begin(), model.end(), [](const Row& a, const Row& b) {
+            const int c = QString::compare(a.last, b.last, Qt::CaseInsensitive);
+            if (c != 0)
+                return c < 0;
+            const int f = QString::compare(a.first, b.first, Qt::CaseInsensitive);
+            return f != 0 ? f < 0 : a.id < b.id;
+        });
+    };
+    auto rowOf = [&](const QString& id) {
+        for (size_t i = 0; i < model.size(); ++i)
+            if (model[i].id == id)
+                return int(i);
+        return -1;
+    };
+
+    auto t = directory();
+    t->open();
+    for (int i = 0; i < 1500; ++i) {
+        QString last = QStringLiteral("N%1").arg((i * 37 + 100) % 211, 3, 10, QLatin1Char('0'));
+        if (i % 5 == 0)
+            last = last.toLower();  // the index ignores case
+        const Row r{last, QStringLiteral("F%1").arg(i % 3), QString::number(i)};
+        add(*t, r.id, r.last, r.first);
+        model.push_back(r);
+    }
+    sortModel();
+    t->close();
+
+    // Each step names an operation and the row it should land on (by position in the model).
+    enum Op { First, Next, Prior, Last, MoveTo, FindKey, FindNearest, Goto, EditLast, Delete, Append, Reopen };
+    struct Step {
+        Op op;
+        int row;          // operand: row to move to / find / go to
+        QString text;     // new Last for EditLast and Append, key for FindNearest
+    };
+    // Opened in houseid order, the cursor stays on the first row by houseid, somewhere in
+    // the middle of the rows by name.
+    auto reopen = [&] {
+        t->setIndexName("");
+        t->close();
+        t->open();
+        t->setIndexName("byName");
+        QString firstId = model.front().id;
+        for (const Row& r : model)
+            firstId = std::min(firstId, r.id);
+        return rowOf(firstId);
+    };
+    int expected = reopen();
+    ASSERT_EQ(t->recNo(), expected);
+    ASSERT_EQ(t->recordCount(), 1500);
+
+    const std::vector<Step> steps = {
+        {First, 0, {}},        {Next, 0, {}},       {MoveTo, 700, {}},   {Prior, 0, {}},
+        {Last, 0, {}},         {Reopen, 0, {}},     {FindKey, 1200, {}}, {Next, 0, {}},
+        {Reopen, 0, {}},       {Goto, 1400, {}},    {Reopen, 0, {}},     {FindNearest, 0, "N150"},
+        {Reopen, 0, {}},       {MoveTo, 900, {}},   {Delete, 0, {}},     {MoveTo, 100, {}},
+        {Delete, 0, {}},       {Reopen, 0, {}},     {Goto, 1300, {}},    {EditLast, 0, "A000"},
+        {MoveTo, 20, {}},      {EditLast, 0, "Z999"}, {Reopen, 0, {}},   {Append, 0, "N100"},
+        {Reopen, 0, {}},       {Last, 0, {}},       {Delete, 0, {}},     {Reopen, 0, {}},
+        {MoveTo, 5000, {}},    {Delete, 0, {}},
+    };
+    for (size_t s = 0; s < steps.size(); ++s) {
+        const Step& st = steps[s];
+        SCOPED_TRACE(testing::Message() << "step " << s);
+        switch (st.op) {
+        case First: t->first(); expected = 0; break;
+        case Last: t->last(); expected = int(model.size()) - 1; break;
+        case Next:
+            // Walk to the end, checking every row on the way.
+            while (true) {
+                ASSERT_EQ(t->textValue("houseid"), model[expected].id);
+                t->next();
+                if (t->eof())
+                    break;
+                ++expected;
+                ASSERT_EQ(t->recNo(), expected);
+            }
+            EXPECT_EQ(expected, int(model.size()) - 1);
+            break;
+        case Prior:
+            while (true) {
+                ASSERT_EQ(t->textValue("houseid"), model[expected].id);
+                t->prior();
+                if (t->bof())
+                    break;
+                --expected;
+                ASSERT_EQ(t->recNo(), expected);
+            }
+            EXPECT_EQ(expected, 0);
+            break;
+        case MoveTo:
+            t->moveTo(st.row);
+            expected = std::min(st.row, int(model.size()) - 1);
+            break;
+        case FindKey:
+            ASSERT_TRUE(t->findKey({model[st.row].last.toUpper(), model[st.row].first}));
+            // The first of the rows with that name.
+            expected = st.row;
+            while (expected > 0 && QString::compare(model[expected - 1].last, model[st.row].last, Qt::CaseInsensitive) == 0
+                   && model[expected - 1].first == model[st.row].first)
+                --expected;
+            break;
+        case FindNearest:
+            t->findNearest({st.text});
+            expected = 0;
+            while (QString::compare(model[expected].last, st.text, Qt::CaseInsensitive) < 0)
+                ++expected;
+            break;
+        case Goto:
+            ASSERT_TRUE(t->gotoRecordId(t->recordIdAt(st.row)));
+            expected = st.row;
+            break;
+        case EditLast: {
+            const QString id = model[expected].id;
+            t->edit();
+            t->setValue("Last", st.text);
+            t->post();
+            model[expected].last = st.text;
+            sortModel();
+            expected = rowOf(id);
+            break;
+        }
+        case Delete:
+            t->deleteRecord();
+            model.erase(model.begin() + expected);
+            expected = std::min(expected, int(model.size()) - 1);
+            break;
+        case Append: {
+            const Row r{st.text, "F9", "new" + QString::number(s)};
+            add(*t, r.id, r.last, r.first);
+            model.push_back(r);
+            sortModel();
+            expected = rowOf(r.id);
+            break;
+        }
+        case Reopen: expected = reopen(); break;
+        }
+        ASSERT_EQ(t->recordCount(), int(model.size()));
+        ASSERT_EQ(t->recNo(), expected);
+        ASSERT_EQ(t->textValue("houseid"), model[expected].id);
+        ASSERT_EQ(t->recordIdAt(expected), t->recordId());
+    }
+
+    // The whole order still matches, read front to back after the changes.
+    QStringList ids;
+    for (const Row& r : model)
+        ids << r.id;
+    EXPECT_EQ(column(*t, "houseid"), ids);
+}
+
+// Another cursor saving rows while this one has read only the first rows of the order: the
+// walk still meets every row once.
+TEST_F(TableTest, LargeTableWalkSurvivesAnotherCursorsChanges)
+{
+    auto t = directory();
+    t->open();
+    for (int i = 0; i < 1000; ++i)
+        add(*t, QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), "Name", "F");
+    t->close();
+    t->open();
+    t->next();
+    EXPECT_EQ(t->recNo(), 1);
+
+    auto other = directory("Picture", false);
+    other->open();
+    add(*other, "0000a", "Early", "F");  // sorts among the rows already read
+    add(*other, "9999", "Late", "F");
+    other->close();
+
+    QSet<QString> seen;
+    t->first();
+    while (!t->eof()) {
+        EXPECT_FALSE(seen.contains(t->textValue("houseid"))) << t->textValue("houseid").toStdString();
+        seen.insert(t->textValue("houseid"));
+        t->next();
+    }
+    // The new rows may show now or after a refresh; the old ones all show once.
+    EXPECT_EQ(seen.size(), t->recordCount());
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_TRUE(seen.contains(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')))) << i;
+    t->refresh();
+    EXPECT_EQ(t->recordCount(), 1002);
+}
