@@ -10,7 +10,7 @@ PKGS=(
   sqlite3 mariadb-server mariadb-client
   xvfb xdotool x11-utils poppler-utils
   python3 python3-pyftpdlib
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation
 )
 missing=()
 for p in "${PKGS[@]}"; do
