@@ -422,6 +422,22 @@ void TWexoWeb::DeleteAllChurches()
 
 // ---- upserts -------------------------------------------------------------------------------
 
+// An upsert that failed outside its own steps: the connection message and a fresh query; a
+// failure there too is unknown.
+void TWexoWeb::UpsertFailed(bool single)
+{
+    try {
+        if (single)
+            plat::showMessage(QStringLiteral("Error in Database Connection Process"));
+        ResetQuery();
+    } catch (...) {
+        if (single) {
+            MessageBeep();
+            plat::showMessage(QStringLiteral("An Unknown Error occurred"));
+        }
+    }
+}
+
 void TWexoWeb::AddModifyAssemblyMember()
 {
     const bool single = SqlAction == QLatin1String("assembly_single");
@@ -515,14 +531,7 @@ void TWexoWeb::AddModifyAssemblyMember()
             }
         }
     } catch (...) {
-        try {
-            message("Error in Database Connection Process");
-            ResetQuery();
-        } catch (...) {
-            if (single)
-                MessageBeep();
-            message("An Unknown Error occurred");
-        }
+        UpsertFailed(single);
     }
 }
 
@@ -594,14 +603,7 @@ void TWexoWeb::AddModifyChurch()
             }
         }
     } catch (...) {
-        try {
-            message("Error in Database Connection Process");
-            ResetQuery();
-        } catch (...) {
-            if (single)
-                MessageBeep();
-            message("An Unknown Error occurred");
-        }
+        UpsertFailed(single);
     }
 }
 

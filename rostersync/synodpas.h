@@ -74,6 +74,7 @@ public:
     void Repaint();
     // After a failure the query is reset to a clean state with the same settings.
     void ResetQuery();
+    void UpsertFailed(bool single);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
