@@ -28,12 +28,7 @@ class DownloadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!qApp) {
-            static int argc = 1;
-            static char arg0[] = "changefetch_test";
-            static char* argv[] = {arg0, nullptr};
-            new plat::App(argc, argv, QStringLiteral("changefetch"));
-        }
+        plat::test::ensureApp(QStringLiteral("changefetch"));
     }
 
     void SetUp() override

@@ -49,12 +49,7 @@ class PhotoTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char arg0[] = "photoroster_test";
-        static char* argv[] = {arg0, nullptr};
-        static plat::App* app = nullptr;
-        if (!app)
-            app = new plat::App(argc, argv, QStringLiteral("photoroster.exe"));
+        plat::test::ensureApp(QStringLiteral("photoroster.exe"));
     }
 
     void SetUp() override

@@ -22,18 +22,9 @@ using namespace plat;
 
 namespace {
 
-App* gApp = nullptr;
-
 class AppEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char arg0[] = "test_dialogs";
-        static char* argv[] = {arg0, nullptr};
-        gApp = new App(argc, argv, QStringLiteral("Dialog Test"));
-    }
-    void TearDown() override { delete gApp; }
+    void SetUp() override { plat::test::ensureApp(QStringLiteral("Dialog Test")); }
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
@@ -356,7 +347,7 @@ TEST(App, StartupFailureShowsApplicationErrorAndSkipsTheLoop)
     for (const Case& c : cases) {
         ScriptedDialogs sd;
         QWidget form;
-        EXPECT_EQ(gApp->run(&form, c.startup), 1) << c.text.toStdString();
+        EXPECT_EQ(plat::test::ensureApp(QString()).run(&form, c.startup), 1) << c.text.toStdString();
         EXPECT_FALSE(form.isVisible());
         ASSERT_EQ(sd.shown().size(), 1);
         EXPECT_EQ(line(sd.shown()[0]),
@@ -368,7 +359,7 @@ TEST(App, QuitRequestedInStartupEndsWithoutTheLoop)
 {
     QuitReset reset;
     QWidget form;
-    EXPECT_EQ(gApp->run(&form, [] { App::requestQuit(); }), 0);
+    EXPECT_EQ(plat::test::ensureApp(QString()).run(&form, [] { App::requestQuit(); }), 0);
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -395,7 +386,7 @@ TEST(App, QuitTakesEffectWhenTheHandlerReturns)
         });
         // A fallback so a fault shows as a failure rather than a hang.
         QTimer::singleShot(5000, &form, [&] { steps << "timeout"; QCoreApplication::exit(3); });
-        EXPECT_EQ(gApp->run(&form), 0);
+        EXPECT_EQ(plat::test::ensureApp(QString()).run(&form), 0);
         EXPECT_EQ(steps, QStringList{"after request"});
         ASSERT_EQ(sd.shown().size(), 1);
         EXPECT_EQ(sd.shown()[0].answer, "No (quit)");

@@ -25,18 +25,9 @@ using db::Table;
 
 namespace {
 
-App* gApp = nullptr;
-
 class AppEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char arg0[] = "test_grid";
-        static char* argv[] = {arg0, nullptr};
-        gApp = new App(argc, argv, QStringLiteral("Grid Test"));
-    }
-    void TearDown() override { delete gApp; }
+    void SetUp() override { plat::test::ensureApp(QStringLiteral("Grid Test")); }
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);

@@ -39,10 +39,7 @@ inline void ensureApp()
         if (type == QtFatalMsg)
             abort();
     });
-    static int argc = 1;
-    static char arg0[] = "rostersync_test";
-    static char* argv[] = {arg0, nullptr};
-    new plat::App(argc, argv, QStringLiteral("rostersync"));
+    plat::test::ensureApp(QStringLiteral("rostersync"));
 }
 
 struct Server {
