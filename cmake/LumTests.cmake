@@ -18,3 +18,27 @@ function(lum_add_test)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
 endfunction()
+
+# lum_add_program(NAME name [FIXTURES ...] [ENV ...])
+# One program folder: <name>_lib holds every unit but main.cpp (so tests drive the logic without
+# the program), the executable <name>, and one test per tests/test_*.cpp, which sees the built
+# program as <NAME>_EXE and the folder tests/ on its include path.
+function(lum_add_program)
+  cmake_parse_arguments(P "" "NAME" "FIXTURES;ENV" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
+  add_library(${P_NAME}_lib STATIC ${sources})
+  target_include_directories(${P_NAME}_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${P_NAME}_lib PUBLIC lumgui)
+  add_executable(${P_NAME} main.cpp)
+  target_link_libraries(${P_NAME} PRIVATE ${P_NAME}_lib)
+  string(TOUPPER ${P_NAME} upper)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
+  foreach(src ${tests})
+    get_filename_component(name ${src} NAME_WE)
+    lum_add_test(NAME ${P_NAME}_${name} SOURCES ${src} LIBS ${P_NAME}_lib lumtestkit
+                 FIXTURES ${P_FIXTURES}
+                 ENV "${upper}_EXE=$<TARGET_FILE:${P_NAME}>;${P_ENV}")
+    target_include_directories(${P_NAME}_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endforeach()
+endfunction()
