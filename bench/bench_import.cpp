@@ -9,11 +9,11 @@
 #include "bench_util.h"
 
 #include "WorkForm.h"
-#include "app.h"
-#include "config.h"
-#include "dialogs.h"
-#include "table.h"
-#include "winpath.h"
+#include <plat/gui/app.h>
+#include <plat/core/config.h>
+#include <plat/gui/dialogs.h>
+#include <plat/db/table.h>
+#include <plat/core/winpath.h>
 
 #include <QApplication>
 

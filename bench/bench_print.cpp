@@ -11,10 +11,10 @@
 #include "Qrepdir.h"
 #include "WorkForm.h"
 #include "chMain.h"
-#include "app.h"
-#include "config.h"
-#include "dialogs.h"
-#include "reportpaint.h"
+#include <plat/gui/app.h>
+#include <plat/core/config.h>
+#include <plat/gui/dialogs.h>
+#include <plat/paint/reportpaint.h>
 
 #include <QApplication>
 #include <QImage>

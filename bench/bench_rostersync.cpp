@@ -3,14 +3,14 @@
 // command-line client running the same 5,000 rows as one upsert statement each in one session.
 // Two rounds: into empty tables (every row new) and again (every row found and changed).
 // Target: the program within 3x of the client.
-#include "app.h"
-#include "dialogs.h"
-#include "ini.h"
+#include <plat/gui/app.h>
+#include <plat/gui/dialogs.h>
+#include <plat/core/ini.h>
 #include "synodpas.h"
-#include "table.h"
-#include "testenv.h"
-#include "winpath.h"
-#include "wintext.h"
+#include <plat/db/table.h>
+#include <plat/testkit/testenv.h>
+#include <plat/core/winpath.h>
+#include <plat/core/wintext.h>
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
 #include "download.h"
 
-#include "app.h"
-#include "config.h"
-#include "delphi.h"
-#include "dialogs.h"
-#include "errors.h"
-#include "http.h"
-#include "ini.h"
-#include "winpath.h"
-#include "wintext.h"
+#include <plat/gui/app.h>
+#include <plat/core/config.h>
+#include <plat/core/delphi.h>
+#include <plat/gui/dialogs.h>
+#include <plat/core/errors.h>
+#include <plat/core/http.h>
+#include <plat/core/ini.h>
+#include <plat/core/winpath.h>
+#include <plat/core/wintext.h>
 
 #include <QFont>
 #include <QPalette>

@@ -1,5 +1,5 @@
 // changefetch: downloads the synod web server's changes for the host's import command.
-#include "app.h"
+#include <plat/gui/app.h>
 #include "download.h"
 
 int main(int argc, char** argv)

@@ -2,8 +2,8 @@
 
 #include "Qrepdir.h"
 
-#include <grid.h>
-#include <table.h>
+#include <plat/gui/grid.h>
+#include <plat/db/table.h>
 
 TDBForm* DBForm = nullptr;
 

@@ -2,8 +2,8 @@
 
 #include "DBCanvas.h"
 
-#include <app.h>
-#include <table.h>
+#include <plat/gui/app.h>
+#include <plat/db/table.h>
 
 #include <QGridLayout>
 #include <QLabel>

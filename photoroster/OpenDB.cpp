@@ -4,12 +4,12 @@
 #include "WorkForm.h"
 #include "frmat.h"
 
-#include <app.h>
-#include <delphi.h>
-#include <dialogs.h>
-#include <grid.h>
-#include <table.h>
-#include <winpath.h>
+#include <plat/gui/app.h>
+#include <plat/core/delphi.h>
+#include <plat/gui/dialogs.h>
+#include <plat/gui/grid.h>
+#include <plat/db/table.h>
+#include <plat/core/winpath.h>
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -3,12 +3,12 @@
 #include "WorkForm.h"
 #include "chMain.h"
 
-#include <app.h>
-#include <preview.h>
-#include <reportpaint.h>
-#include <reportprint.h>
-#include <table.h>
-#include <winpath.h>
+#include <plat/gui/app.h>
+#include <plat/gui/preview.h>
+#include <plat/paint/reportpaint.h>
+#include <plat/gui/reportprint.h>
+#include <plat/db/table.h>
+#include <plat/core/winpath.h>
 
 #include <QCheckBox>
 #include <QFontMetricsF>

@@ -6,8 +6,8 @@
 //
 // Components are positioned in report pixels (96 to the inch) relative to their band; a run
 // turns them into the platform's prepared pages (plat::report), which preview and print paint.
-#include <dialogs.h>
-#include <report.h>
+#include <plat/gui/dialogs.h>
+#include <plat/paint/report.h>
 
 #include <QColor>
 #include <QDate>

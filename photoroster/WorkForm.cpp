@@ -9,16 +9,16 @@
 #include "frmReportBase.h"
 #include "newdlg.h"
 
-#include <app.h>
-#include <delphi.h>
-#include <dialogs.h>
-#include <grid.h>
-#include <icons.h>
-#include <navigator.h>
-#include <preview.h>
-#include <table.h>
-#include <winpath.h>
-#include <wintext.h>
+#include <plat/gui/app.h>
+#include <plat/core/delphi.h>
+#include <plat/gui/dialogs.h>
+#include <plat/gui/grid.h>
+#include <plat/paint/icons.h>
+#include <plat/gui/navigator.h>
+#include <plat/gui/preview.h>
+#include <plat/db/table.h>
+#include <plat/core/winpath.h>
+#include <plat/core/wintext.h>
 
 #include <QAction>
 #include <QCloseEvent>

@@ -5,11 +5,11 @@
 #include "WorkForm.h"
 #include "frmat.h"
 
-#include <app.h>
-#include <dialogs.h>
-#include <icons.h>
-#include <table.h>
-#include <winpath.h>
+#include <plat/gui/app.h>
+#include <plat/gui/dialogs.h>
+#include <plat/paint/icons.h>
+#include <plat/db/table.h>
+#include <plat/core/winpath.h>
 
 #include <QAction>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "frmReport6.h"
 #include "frmReport7.h"
 
-#include <table.h>
+#include <plat/db/table.h>
 
 #include <QCheckBox>
 

@@ -2,7 +2,7 @@
 // backslash) and the file name of the household export in its picture folder.
 #include "WorkForm.h"
 
-#include <app.h>
+#include <plat/gui/app.h>
 
 int main(int argc, char** argv)
 {

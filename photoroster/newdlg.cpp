@@ -4,11 +4,11 @@
 #include "WorkForm.h"
 #include "frmat.h"
 
-#include <app.h>
-#include <delphi.h>
-#include <dialogs.h>
-#include <table.h>
-#include <winpath.h>
+#include <plat/gui/app.h>
+#include <plat/core/delphi.h>
+#include <plat/gui/dialogs.h>
+#include <plat/db/table.h>
+#include <plat/core/winpath.h>
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app.h"
+#include <plat/gui/app.h>
 #include "synodpas.h"
 
 int main(int argc, char** argv)

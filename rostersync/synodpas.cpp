@@ -1,11 +1,11 @@
 #include "synodpas.h"
 
-#include "app.h"
-#include "delphi.h"
-#include "dialogs.h"
-#include "ini.h"
+#include <plat/gui/app.h>
+#include <plat/core/delphi.h>
+#include <plat/gui/dialogs.h>
+#include <plat/core/ini.h>
 #include "workunit.h"
-#include "wintext.h"
+#include <plat/core/wintext.h>
 
 #include <QApplication>
 #include <QFont>

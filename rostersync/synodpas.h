@@ -3,7 +3,7 @@
 // Qel.ini and then changes the window's size; each resize runs one cycle: read the action and
 // the values, connect once, carry out the action against the synod's SQL database, show each
 // step in the status line, put the window back to 564 by 133, write "none" and step back.
-#include "sqldb.h"
+#include <plat/db/sqldb.h>
 
 #include <QString>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "workunit.h"
 
-#include "dialogs.h"
+#include <plat/gui/dialogs.h>
 #include "synodpas.h"
-#include "winpath.h"
-#include "wintext.h"
+#include <plat/core/winpath.h>
+#include <plat/core/wintext.h>
 
 #include <QLineEdit>
 

@@ -4,13 +4,13 @@
 // cases), the window with its launch arguments and scripted dialogs.
 #include "download.h"
 
-#include "../../tests/peers/httppeer.h"
-#include "app.h"
-#include "dialogs.h"
-#include "http.h"
-#include "ini.h"
-#include "testenv.h"
-#include "winpath.h"
+#include <plat/testkit/httppeer.h>
+#include <plat/gui/app.h>
+#include <plat/gui/dialogs.h>
+#include <plat/core/http.h>
+#include <plat/core/ini.h>
+#include <plat/testkit/testapp.h>
+#include <plat/core/winpath.h>
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The download run in process: arguments, request lines, change files, the connection check.
 #include "fixture.h"
 
-#include "ini.h"
+#include <plat/core/ini.h>
 
 #include <QPushButton>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // The built program run as the host runs it: launch arguments, current folder, the platform
 // configuration, and dialogs answered from LUMETRA_SCRIPT with a LUMETRA_TRANSCRIPT.
-#include "../../tests/peers/httppeer.h"
-#include "testenv.h"
+#include <plat/testkit/httppeer.h>
+#include <plat/testkit/testenv.h>
 
 #include <QDir>
 #include <QFile>

@@ -10,12 +10,12 @@
 #include "frmat.h"
 #include "newdlg.h"
 
-#include <app.h>
-#include <dialogs.h>
-#include <table.h>
-#include <testenv.h>
-#include <winpath.h>
-#include <wintext.h>
+#include <plat/gui/app.h>
+#include <plat/gui/dialogs.h>
+#include <plat/db/table.h>
+#include <plat/testkit/testapp.h>
+#include <plat/core/winpath.h>
+#include <plat/core/wintext.h>
 
 #include <QAbstractButton>
 #include <QApplication>

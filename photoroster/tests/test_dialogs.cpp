@@ -1,7 +1,7 @@
 // The main window's commands and its New, Open and Find dialogs.
 #include "photo_fixture.h"
 
-#include <errors.h>
+#include <plat/core/errors.h>
 
 #include <QLineEdit>
 #include <QMenu>

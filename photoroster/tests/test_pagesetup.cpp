@@ -1,7 +1,7 @@
 // The page-setup table PageDM, the setup window and its preview.
 #include "photo_fixture.h"
 
-#include <errors.h>
+#include <plat/core/errors.h>
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // The built program run as the host runs it, driven by a script, as a separate process.
-#include <table.h>
-#include <testenv.h>
-#include <wintext.h>
+#include <plat/db/table.h>
+#include <plat/testkit/testenv.h>
+#include <plat/core/wintext.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "frmReport2.h"
 #include "frmReportBase.h"
 
-#include <preview.h>
-#include <report.h>
+#include <plat/gui/preview.h>
+#include <plat/paint/report.h>
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // Start-up, the directory table, and the two readers of the household export (New and Update).
 #include "photo_fixture.h"
 
-#include <errors.h>
-#include <ini.h>
+#include <plat/core/errors.h>
+#include <plat/core/ini.h>
 
 using plat::ScriptedDialogs;
 

@@ -1,6 +1,6 @@
-#include "config.h"
+#include <plat/core/config.h>
 
-#include "ini.h"
+#include <plat/core/ini.h>
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "delphi.h"
+#include <plat/core/delphi.h>
 
-#include "errors.h"
+#include <plat/core/errors.h>
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "http.h"
+#include <plat/core/http.h>
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -11,7 +11,7 @@
 //    the program;
 //  - a body written to a file goes through a temporary file beside it that replaces the file
 //    only after a complete transfer.
-#include "errors.h"
+#include <plat/core/errors.h>
 
 #include <QByteArray>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "ini.h"
+#include <plat/core/ini.h>
 
-#include "config.h"
-#include "delphi.h"
-#include "errors.h"
-#include "winpath.h"
-#include "wintext.h"
+#include <plat/core/config.h>
+#include <plat/core/delphi.h>
+#include <plat/core/errors.h>
+#include <plat/core/winpath.h>
+#include <plat/core/wintext.h>
 
 #include <QFile>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "winpath.h"
+#include <plat/core/winpath.h>
 
-#include "config.h"
-#include "errors.h"
+#include <plat/core/config.h>
+#include <plat/core/errors.h>
 
 #include <QDir>
 #include <QFile>

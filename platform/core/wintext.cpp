@@ -1,7 +1,7 @@
-#include "wintext.h"
+#include <plat/core/wintext.h>
 
-#include "errors.h"
-#include "winpath.h"
+#include <plat/core/errors.h>
+#include <plat/core/winpath.h>
 
 #include <QFileInfo>
 #include <cerrno>

@@ -1,11 +1,11 @@
-#include "app.h"
+#include <plat/gui/app.h>
 
-#include "dialogs.h"
-#include "driver.h"
-#include "errors.h"
-#include "icons.h"
-#include "table.h"
-#include "winpath.h"
+#include <plat/gui/dialogs.h>
+#include <plat/gui/driver.h>
+#include <plat/core/commitpoint.h>
+#include <plat/core/errors.h>
+#include <plat/paint/icons.h>
+#include <plat/core/winpath.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -194,7 +194,7 @@ int App::run(QWidget* mainForm, const std::function<void()>& startup)
     try {
         if (startup)
             startup();
-        db::commitAll();
+        commitPoint();
     } catch (...) {
         failed = true;
         failure = failureText();
@@ -239,7 +239,7 @@ void guarded(const std::function<void()>& handler)
         showError(failureText());
     }
     try {
-        db::commitAll();
+        commitPoint();
     } catch (...) {
         showError(failureText());
     }
@@ -249,7 +249,7 @@ void guarded(const std::function<void()>& handler)
 
 int execModal(QDialog* dialog)
 {
-    db::commitAll();
+    commitPoint();
     struct Depth {
         Depth() { ++modalDepth; }
         ~Depth() { --modalDepth; }

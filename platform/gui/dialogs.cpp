@@ -1,11 +1,11 @@
-#include "dialogs.h"
+#include <plat/gui/dialogs.h>
 
-#include "app.h"
-#include "config.h"
-#include "driver.h"
-#include "errors.h"
-#include "table.h"
-#include "winpath.h"
+#include <plat/gui/app.h>
+#include <plat/core/commitpoint.h>
+#include <plat/core/config.h>
+#include <plat/gui/driver.h>
+#include <plat/core/errors.h>
+#include <plat/core/winpath.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -177,7 +177,7 @@ Answer realMessageBox(const QString& text, const QString& caption, Buttons butto
 Answer box(const QString& kind, const QString& text, const QString& caption, Buttons buttons,
            Icon icon)
 {
-    db::commitAll();
+    commitPoint();
     const Answer fallback = defaultAnswer(buttons);
     if (App::quitRequested()) {
         record(kind, caption, text, answerName(fallback) + QStringLiteral(" (quit)"));
@@ -282,7 +282,7 @@ std::optional<QString> realFileDialog(const FileDialogOptions& o, bool folder)
 
 std::optional<QString> pathDialog(const QString& kind, const FileDialogOptions& o, bool folder)
 {
-    db::commitAll();
+    commitPoint();
     const QString text = o.fileName.isEmpty() ? o.initialDir
                          : o.initialDir.isEmpty() ? o.fileName
                                                   : includeTrailingBackslash(o.initialDir) + o.fileName;
@@ -402,7 +402,7 @@ void showError(const QString& text)
 
 bool inputQuery(const QString& caption, const QString& prompt, QString& value)
 {
-    db::commitAll();
+    commitPoint();
     const QString kind = QStringLiteral("input");
     ScriptQueue* queue = nullptr;
     switch (sourceOf(queue)) {
@@ -461,7 +461,7 @@ std::optional<QString> folderDialog(const QString& caption, const QString& initi
 
 bool fontDialog(QFont& font, const std::function<void(const QFont&)>& onApply)
 {
-    db::commitAll();
+    commitPoint();
     const QString kind = QStringLiteral("font");
     const QString caption = QStringLiteral("Font");
     ScriptQueue* queue = nullptr;
@@ -513,7 +513,7 @@ bool fontDialog(QFont& font, const std::function<void(const QFont&)>& onApply)
 
 bool printDialog(PrintSettings& settings)
 {
-    db::commitAll();
+    commitPoint();
     const QString kind = QStringLiteral("print");
     const QString caption = QStringLiteral("Print");
     ScriptQueue* queue = nullptr;
@@ -548,7 +548,7 @@ std::optional<QString> scriptedPreview()
         return std::nullopt;
     const auto path = detail::takeLine(*queue, QStringLiteral("preview"));
     if (path) {
-        db::commitAll();
+        commitPoint();
         record(QStringLiteral("preview"), QString(), QString(), *path);
     }
     return path;

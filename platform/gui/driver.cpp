@@ -1,6 +1,6 @@
-#include "driver.h"
+#include <plat/gui/driver.h>
 
-#include "app.h"
+#include <plat/gui/app.h>
 
 #include <QAbstractButton>
 #include <QAction>

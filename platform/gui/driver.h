@@ -2,7 +2,7 @@
 // Shared by the dialog service and the application object: the queue of script lines that answers
 // dialogs (an in-process ScriptedDialogs object or the LUMETRA_SCRIPT file), the transcript, and
 // the unattended driver that runs the idle verbs of a LUMETRA_SCRIPT file.
-#include "dialogs.h"
+#include <plat/gui/dialogs.h>
 
 #include <QList>
 #include <QString>

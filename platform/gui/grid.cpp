@@ -1,6 +1,6 @@
-#include "grid.h"
+#include <plat/gui/grid.h>
 
-#include "dialogs.h"
+#include <plat/gui/dialogs.h>
 
 #include <QApplication>
 #include <QHeaderView>

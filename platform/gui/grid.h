@@ -4,7 +4,7 @@
 // table's current order; typing edits the current record, leaving the row posts it, Esc
 // cancels; a failed post shows the standard error box and keeps the row in edit. The grid's
 // current row follows the table cursor (also when program code moves it).
-#include "table.h"
+#include <plat/db/table.h>
 
 #include <QAbstractTableModel>
 #include <QPointer>

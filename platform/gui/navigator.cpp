@@ -1,7 +1,7 @@
-#include "navigator.h"
+#include <plat/gui/navigator.h>
 
-#include "dialogs.h"
-#include "driver.h"
+#include <plat/gui/dialogs.h>
+#include <plat/gui/driver.h>
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // The database navigator: ten buttons (first, prior, next, last, insert, delete, edit, post,
 // cancel, refresh) with hints, acting on the table of its data source; each button is enabled
 // only where its action makes sense in the table's current state. Delete asks "Delete record?".
-#include "grid.h"
+#include <plat/gui/grid.h>
 
 #include <QWidget>
 

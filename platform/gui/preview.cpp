@@ -1,8 +1,8 @@
-#include "preview.h"
+#include <plat/gui/preview.h>
 
-#include "app.h"
-#include "reportpaint.h"
-#include "reportprint.h"
+#include <plat/gui/app.h>
+#include <plat/paint/reportpaint.h>
+#include <plat/gui/reportprint.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

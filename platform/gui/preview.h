@@ -1,8 +1,8 @@
 #pragma once
 // The report preview window: the prepared pages at a zoom, paged through one at a time, with
 // Print and Close. Zoom 100 % shows one report pixel as one screen pixel.
-#include "dialogs.h"
-#include "report.h"
+#include <plat/gui/dialogs.h>
+#include <plat/paint/report.h>
 
 #include <QDialog>
 

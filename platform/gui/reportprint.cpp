@@ -1,7 +1,7 @@
-#include "reportprint.h"
+#include <plat/gui/reportprint.h>
 
-#include "errors.h"
-#include "reportpaint.h"
+#include <plat/core/errors.h>
+#include <plat/paint/reportpaint.h>
 
 #include <QFileInfo>
 #include <QPageLayout>

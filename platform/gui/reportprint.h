@@ -1,7 +1,7 @@
 #pragma once
 // Printing prepared pages: to a printer, or to a PDF file.
-#include "dialogs.h"
-#include "report.h"
+#include <plat/gui/dialogs.h>
+#include <plat/paint/report.h>
 
 #include <QList>
 #include <QString>

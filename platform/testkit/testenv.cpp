@@ -1,11 +1,9 @@
-#include "testenv.h"
+#include <plat/testkit/testenv.h>
 
-#include "app.h"
-
-#include "config.h"
-#include "errors.h"
-#include "ini.h"
-#include "wintext.h"
+#include <plat/core/config.h>
+#include <plat/core/errors.h>
+#include <plat/core/ini.h>
+#include <plat/core/wintext.h>
 
 #include <QDir>
 #include <QFile>
@@ -88,18 +86,6 @@ QByteArray TestEnv::readFile(const QString& hostPath) const
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(("TestEnv: cannot read " + hostPath).toStdString());
     return f.readAll();
-}
-
-App& ensureApp(const QString& title)
-{
-    static App* app = nullptr;
-    if (!app) {
-        static int argc = 1;
-        static char arg0[] = "lumetra_test";
-        static char* argv[] = {arg0, nullptr};
-        app = new App(argc, argv, title);
-    }
-    return *app;
 }
 
 } // namespace plat::test

@@ -7,10 +7,6 @@
 #include <QTemporaryDir>
 #include <ostream>
 
-namespace plat {
-class App;
-}
-
 namespace plat::test {
 
 class TestEnv {
@@ -31,10 +27,6 @@ private:
     QByteArray oldConfigDir_;
     bool hadConfigDir_ = false;
 };
-
-// The one application object of a test program, created on first use with the program's title.
-// Tests that need no application object never create one.
-plat::App& ensureApp(const QString& title);
 
 } // namespace plat::test
 

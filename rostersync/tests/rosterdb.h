@@ -3,13 +3,13 @@
 // (scripts/mariadb-test.sh writes its conn.ini), a fresh pair of databases for one test program
 // (the roster schema with keys and the same tables without any key), the engine aliases that
 // point at them, and the window in a temporary platform with scripted dialogs.
-#include "app.h"
-#include "dialogs.h"
-#include "ini.h"
+#include <plat/gui/app.h>
+#include <plat/gui/dialogs.h>
+#include <plat/core/ini.h>
 #include "synodpas.h"
-#include "table.h"
-#include "testenv.h"
-#include "winpath.h"
+#include <plat/db/table.h>
+#include <plat/testkit/testapp.h>
+#include <plat/core/winpath.h>
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The batch files: reading quote-comma lines by position, and importing every line.
 #include "rosterdb.h"
-#include "wintext.h"
+#include <plat/core/wintext.h>
 
 using rtest::RosterTest;
 

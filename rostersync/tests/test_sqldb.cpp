@@ -1,7 +1,7 @@
 // The SQL alias connection and the query object's live-result rule, against the test server.
 #include "rosterdb.h"
 
-#include "sqldb.h"
+#include <plat/db/sqldb.h>
 
 using rtest::RosterTest;
 using namespace plat::db;

@@ -1,10 +1,10 @@
 // Windows-form paths on the host: drive map, shares, separators, case, current folders,
 // the read-only attribute and the path-string helpers.
-#include "config.h"
-#include "errors.h"
-#include "testenv.h"
-#include "winpath.h"
-#include "wintext.h"
+#include <plat/core/config.h>
+#include <plat/core/errors.h>
+#include <plat/testkit/testenv.h>
+#include <plat/core/winpath.h>
+#include <plat/core/wintext.h>
 
 #include <QDir>
 #include <QFile>
@@ -247,7 +247,7 @@ TEST(WinPathProgram, ProgramDirHoldsTheExecutable)
     test::TestEnv env;
     const QString dir = programDir();
     ASSERT_TRUE(dir.endsWith(u'/') || dir.endsWith(u'\\'));
-    EXPECT_TRUE(fileExists(dir + "platform_test_winpath"));
+    EXPECT_TRUE(fileExists(dir + "platform_core_test_winpath"));
     // Under a mapped drive it is in Windows form.
     char buf[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

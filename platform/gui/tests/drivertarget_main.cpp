@@ -1,9 +1,9 @@
 // A tiny program for the unattended-driver test: a main window with an action and buttons that
 // show message boxes, a modal dialog with buttons of its own, and a start-up that fails on demand
 // ("--fail" throws an error, "--abort" aborts).
-#include "app.h"
-#include "dialogs.h"
-#include "errors.h"
+#include <plat/gui/app.h>
+#include <plat/gui/dialogs.h>
+#include <plat/core/errors.h>
 
 #include <QDialog>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The string helpers the programs' algorithms were written against.
-#include "delphi.h"
-#include "errors.h"
-#include "testenv.h"
+#include <plat/core/delphi.h>
+#include <plat/core/errors.h>
+#include <plat/testkit/testenv.h>
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Windows-1252 text and line reading like the original string list.
-#include "errors.h"
-#include "testenv.h"
-#include "winpath.h"
-#include "wintext.h"
+#include <plat/core/errors.h>
+#include <plat/testkit/testenv.h>
+#include <plat/core/winpath.h>
+#include <plat/core/wintext.h>
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "report.h"
+#include <plat/paint/report.h>
 
 #include <QFontMetricsF>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 // Paints prepared pages onto any painter (preview widget, printer, PDF writer, image).
-#include "report.h"
+#include <plat/paint/report.h>
 
 #include <QImage>
 #include <QPointF>

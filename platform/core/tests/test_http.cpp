@@ -1,7 +1,7 @@
 // The HTTP client against a real server on loopback (tests/peers/httpserver.py).
-#include "http.h"
+#include <plat/core/http.h>
 
-#include "../../tests/peers/httppeer.h"
+#include <plat/testkit/httppeer.h>
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,10 +4,10 @@
 // the folder of its alias; inside it one SQL table under a fixed name plus a small meta table
 // that marks the file as ours and holds the field and index definitions.
 //
-// Posts are batched in a transaction that is committed by commitAll(): the dialog service calls
-// it before any message is shown, the handler guard after every handler, and the cursor before
-// it re-reads the order. A posted row therefore stays posted when a later row fails.
-#include "errors.h"
+// Posts are batched in a transaction that is committed by commitAll(), which tables register as a
+// commit point (plat/core/commitpoint.h): the dialog service runs it before any message is shown,
+// the handler guard after every handler, and the cursor before it re-reads the order. A posted row therefore stays posted when a later row fails.
+#include <plat/core/errors.h>
 
 #include <QList>
 #include <QMap>

@@ -1,9 +1,9 @@
 // Local tables on SQLite: files, definitions, the cursor, key searches, commits and the
 // engine's alias configuration.
-#include "errors.h"
-#include "ini.h"
-#include "table.h"
-#include "testenv.h"
+#include <plat/core/errors.h>
+#include <plat/core/ini.h>
+#include <plat/db/table.h>
+#include <plat/testkit/testenv.h>
 
 #include <QCoreApplication>
 #include <QDir>

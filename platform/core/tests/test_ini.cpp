@@ -1,8 +1,8 @@
 // Settings files with the Windows profile semantics: reads, byte-preserving writes, code page.
-#include "errors.h"
-#include "ini.h"
-#include "testenv.h"
-#include "winpath.h"
+#include <plat/core/errors.h>
+#include <plat/core/ini.h>
+#include <plat/testkit/testenv.h>
+#include <plat/core/winpath.h>
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

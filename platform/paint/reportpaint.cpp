@@ -1,4 +1,4 @@
-#include "reportpaint.h"
+#include <plat/paint/reportpaint.h>
 
 #include <QCache>
 #include <QDateTime>

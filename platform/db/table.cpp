@@ -1,9 +1,10 @@
-#include "table.h"
+#include <plat/db/table.h>
 
-#include "config.h"
-#include "delphi.h"
-#include "ini.h"
-#include "winpath.h"
+#include <plat/core/commitpoint.h>
+#include <plat/core/config.h>
+#include <plat/core/delphi.h>
+#include <plat/core/ini.h>
+#include <plat/core/winpath.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -546,6 +547,7 @@ struct Table::Impl : TxnOwner {
                                                  .arg(winFile, describeSql(db.lastError())));
         inTxn = true;
         pendingOwners().append(this);
+        registerCommitHook(&commitAll);
     }
 
     // --- checks --------------------------------------------------------------------------

@@ -1,6 +1,6 @@
-#include "sqldb.h"
+#include <plat/db/sqldb.h>
 
-#include "delphi.h"
+#include <plat/core/delphi.h>
 
 #include <QAtomicInt>
 #include <QElapsedTimer>

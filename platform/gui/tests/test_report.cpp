@@ -1,10 +1,10 @@
 // The report layer: page geometry, band flow, printing to PDF, pictures and the preview window.
-#include "dialogs.h"
-#include "errors.h"
-#include "preview.h"
-#include "report.h"
-#include "reportpaint.h"
-#include "reportprint.h"
+#include <plat/gui/dialogs.h>
+#include <plat/core/errors.h>
+#include <plat/gui/preview.h>
+#include <plat/paint/report.h>
+#include <plat/paint/reportpaint.h>
+#include <plat/gui/reportprint.h>
 
 #include <QApplication>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The dialog service answered in-process by ScriptedDialogs, the transcript file, the quit
 // request, the handler guard and the start-up run of the application object.
-#include "app.h"
-#include "dialogs.h"
-#include "errors.h"
-#include "table.h"
-#include "testenv.h"
+#include <plat/gui/app.h>
+#include <plat/gui/dialogs.h>
+#include <plat/core/errors.h>
+#include <plat/db/table.h>
+#include <plat/testkit/testapp.h>
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The data-aware grid and the navigator on a real table: editing in place, posting when the
 // row is left, Esc, failed posts, the current row, the navigator's buttons.
-#include "app.h"
-#include "dialogs.h"
-#include "grid.h"
-#include "navigator.h"
-#include "table.h"
-#include "testenv.h"
+#include <plat/gui/app.h>
+#include <plat/gui/dialogs.h>
+#include <plat/gui/grid.h>
+#include <plat/gui/navigator.h>
+#include <plat/db/table.h>
+#include <plat/testkit/testapp.h>
 
 #include <QApplication>
 #include <QDir>

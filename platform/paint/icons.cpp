@@ -1,4 +1,4 @@
-#include "icons.h"
+#include <plat/paint/icons.h>
 
 #include <QPainter>
 #include <QPainterPath>

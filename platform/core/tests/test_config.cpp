@@ -1,8 +1,8 @@
 // The platform configuration: where it lies, what platform.ini holds, the default without one.
-#include "config.h"
-#include "ini.h"
-#include "testenv.h"
-#include "winpath.h"
+#include <plat/core/config.h>
+#include <plat/core/ini.h>
+#include <plat/testkit/testenv.h>
+#include <plat/core/winpath.h>
 
 #include <QDir>
 #include <QFileInfo>
