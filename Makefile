@@ -1,5 +1,6 @@
 # make demo: set up, build and run photoroster on the demo data.
 # make test: set up, build and run every test through ctest.
+# make demo-<program>: the demo of one program (demo/<program>.sh).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
@@ -21,6 +22,10 @@ test: build
 
 demo: build
 	@bash demo/run.sh $(BUILD)
+
+# make demo-<program>: the demo of one program, demo/<program>.sh.
+demo-%: build
+	@bash demo/$*.sh $(BUILD)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; $$b || exit 1; done

@@ -2,16 +2,16 @@
 # Installs the Debian packages the build, the tests and the demo need.
 # Idempotent: does nothing when every package is already present.
 set -euo pipefail
-PKGS=(
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-mysql
-  libcurl4-openssl-dev libzip-dev libsqlite3-dev
-  libgtest-dev libgmock-dev
-  sqlite3 mariadb-server mariadb-client
-  xvfb xdotool x11-utils poppler-utils
-  python3 python3-pyftpdlib
-  fonts-dejavu-core fonts-liberation
-)
+# Package lists: scripts/packages/*.txt, one package per line ("#" starts a comment). Each part of
+# the project keeps its own list, so adding a package touches one small file.
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+PKGS=()
+for list in "$HERE"/packages/*.txt; do
+  while read -r line; do
+    line="${line%%#*}"
+    for p in $line; do PKGS+=("$p"); done
+  done < "$list"
+done
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
