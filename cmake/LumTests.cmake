@@ -19,17 +19,17 @@ function(lum_add_test)
   endif()
 endfunction()
 
-# lum_add_program(NAME name [FIXTURES ...] [ENV ...])
+# lum_add_program(NAME name [LIBS ...] [FIXTURES ...] [ENV ...])
 # One program folder: <name>_lib holds every unit but main.cpp (so tests drive the logic without
 # the program), the executable <name>, and one test per tests/test_*.cpp, which sees the built
 # program as <NAME>_EXE and the folder tests/ on its include path.
 function(lum_add_program)
-  cmake_parse_arguments(P "" "NAME" "FIXTURES;ENV" ${ARGN})
+  cmake_parse_arguments(P "" "NAME" "LIBS;FIXTURES;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
   add_library(${P_NAME}_lib STATIC ${sources})
   target_include_directories(${P_NAME}_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${P_NAME}_lib PUBLIC lumgui)
+  target_link_libraries(${P_NAME}_lib PUBLIC ${P_LIBS} lumgui)
   add_executable(${P_NAME} main.cpp)
   target_link_libraries(${P_NAME} PRIVATE ${P_NAME}_lib)
   string(TOUPPER ${P_NAME} upper)
