@@ -1,6 +1,7 @@
 #include <plat/core/ftp.h>
 
 #include <plat/core/socket.h>
+#include <plat/core/wintext.h>
 
 #include <QIODevice>
 #include <QString>
@@ -70,7 +71,7 @@ QByteArray Reply::text() const
 }
 
 ReplyError::ReplyError(const QByteArray& verb, const Reply& reply)
-    : Error(QString::fromLatin1(reply.text())), verb_(verb), reply_(reply)
+    : Error(plat::fromAnsi(reply.text())), verb_(verb), reply_(reply)
 {
 }
 
