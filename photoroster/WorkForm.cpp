@@ -19,6 +19,7 @@
 #include <plat/db/table.h>
 #include <plat/core/winpath.h>
 #include <plat/core/wintext.h>
+#include <suite/quotecomma.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -51,20 +52,6 @@ QString ReadOnlyMessage(const QString& name)
 {
     return QStringLiteral("The File or Directory ") + name +
            QStringLiteral(" is READ-ONLY, Select a file that is Read-Write capable.");
-}
-
-std::array<QString, 7> CutExportLine(QString s)
-{
-    static const QString triple = QStringLiteral("\",\"");
-    std::array<QString, 7> f;
-    for (int i = 0; i < 6; ++i) {
-        const int p = plat::Pos(triple, s);
-        f[i] = p == 0 ? QString() : plat::Copy(s, 2, p - 2);
-        plat::Delete(s, 1, i < 5 ? p + 1 : p + 2);
-    }
-    const int q = plat::Pos(QStringLiteral("\""), s);
-    f[6] = q == 0 ? QString() : plat::Copy(s, 1, q - 1);
-    return f;
 }
 
 void DefineDirectoryTable(Table* table)
@@ -258,7 +245,7 @@ namespace {
 
 // Appends one household; false (after the "Duplicate Dimension" box) when the engine refuses
 // the row. Any other failure, such as a missing required value, is thrown.
-bool AppendHousehold(Table* t, const std::array<QString, 7>& f)
+bool AppendHousehold(Table* t, const QStringList& f)
 {
     t->append();
     t->setValue(QStringLiteral("houseid"), f[0]);
@@ -333,7 +320,7 @@ void TWorkGrid::New_DatabaseClick()
         [&] {
             const QStringList lines = plat::loadLines(ExportFile);
             for (const QString& line : lines) {
-                const auto f = CutExportLine(line);
+                const QStringList f = suite::readQuoteComma(line, 7, suite::kHouseholdExport);
                 if (f[3].isEmpty()) {
                     ShowNotOneLineMessages();
                     break;
@@ -360,7 +347,7 @@ void TWorkGrid::UpdateClick()
                 t->findKey({plat::IntToStr(plat::StrToInt(key))});
                 if (!t->isEmpty() && t->asString(QStringLiteral("houseid")) == key)
                     continue;
-                const auto f = CutExportLine(line);
+                const QStringList f = suite::readQuoteComma(line, 7, suite::kHouseholdExport);
                 if (f[3].isEmpty()) {
                     ShowNotOneLineMessages();
                     continue;

@@ -6,6 +6,7 @@
 #include <plat/core/ini.h>
 #include "workunit.h"
 #include <plat/core/wintext.h>
+#include <suite/quotecomma.h>
 
 #include <QApplication>
 #include <QFont>
@@ -125,21 +126,6 @@ void UpdateFoundRow(plat::db::SqlQuery* query, const ColumnValues& values,
 void MessageBeep()
 {
     QApplication::beep();
-}
-
-QStringList ReadQuoteCommaFields(const QString& line, int count)
-{
-    QStringList fields;
-    QString s = line;
-    plat::Delete(s, 1, 1);  // the opening quote of the first field
-    const QString sep = QStringLiteral("\",\"");
-    for (int i = 0; i < count - 1; ++i) {
-        const int p = plat::Pos(sep, s);
-        fields.append(plat::Copy(s, 1, p - 1));
-        plat::Delete(s, 1, p + 2);
-    }
-    fields.append(plat::Copy(s, 1, plat::Pos(QStringLiteral("\""), s) - 1));
-    return fields;
 }
 
 TWexoWeb::TWexoWeb(QWidget* parent) : QWidget(parent)
@@ -611,7 +597,7 @@ void TWexoWeb::AddModifyChurch()
 
 void TWexoWeb::ReadAssemblyLine(const QString& line)
 {
-    const QStringList f = ReadQuoteCommaFields(line, 20);
+    const QStringList f = suite::readQuoteComma(line, 20, suite::kRosterBatch);
     Rec.id_church = f[0];
     Rec.envlpe_salutation = f[1];
     Rec.addr_ln1 = f[2];
@@ -636,7 +622,7 @@ void TWexoWeb::ReadAssemblyLine(const QString& line)
 
 void TWexoWeb::ReadChurchLine(const QString& line)
 {
-    const QStringList f = ReadQuoteCommaFields(line, 13);
+    const QStringList f = suite::readQuoteComma(line, 13, suite::kRosterBatch);
     Rec.id_church = f[0];
     Rec.id_synod = f[1];
     Rec.church_name = f[2];

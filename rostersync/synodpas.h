@@ -22,11 +22,6 @@ struct TRecordValues {
     QString delegates, roru_nbr, synod_number;
 };
 
-// Fields of a quote-comma batch line read by position: every field but the last runs from just
-// after its opening quote to the next `","`; the last runs to the next double quote. The fields
-// are not counted: a short line leaves the last values empty or cut short.
-QStringList ReadQuoteCommaFields(const QString& line, int count);
-
 class TWexoWeb : public QWidget {
     Q_OBJECT
 public:

@@ -10,7 +10,7 @@
 // key; Edit on an empty result (or Append) + Post becomes an INSERT. Values set on a live row follow
 // the original engine's field rules: text longer than its column is cut, empty text into a numeric
 // column is NULL, and text that is not a number fails for a numeric column.
-#include <plat/db/table.h>
+#include <plat/db/engine.h>
 
 #include <QHash>
 #include <QList>

@@ -1,31 +1,8 @@
-// The batch files: reading quote-comma lines by position, and importing every line.
+// The batch files: every line read by position and upserted.
 #include "rosterdb.h"
 #include <plat/core/wintext.h>
 
 using rtest::RosterTest;
-
-TEST(QuoteCommaLine, FieldsByPosition)
-{
-    struct Case {
-        const char* line;
-        int count;
-        QStringList fields;
-    } cases[] = {
-        {"\"a\",\"b\",\"c\"", 3, {"a", "b", "c"}},
-        {"\"a\",\"b\",\"c\",\"d\"", 3, {"a", "b", "c"}},               // extra fields ignored
-        {"\"a,1\",\"b\"\"x\",\"c\"", 3, {"a,1", "b\"\"x", "c"}},       // commas and quotes inside
-        {"\"a\",\"\",\"c\"", 3, {"a", "", "c"}},
-        {"\"a\",\"b\",\"c d", 3, {"a", "b", ""}},                      // last field without its quote
-        {"\"a\",\"b\",\"c\"\"x\"", 3, {"a", "b", "c"}},                 // last field ends at a quote
-        {"", 3, {"", "", ""}},
-        {"\"a\",\"b\"", 3, {"a", "", ""}},                             // short line: later values empty
-        {"\"a\",\"bcdef\"", 3, {"a", "", "def"}},                      // ... or cut short
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(ReadQuoteCommaFields(QString::fromLatin1(c.line), c.count), c.fields);
-    }
-}
 
 namespace {
 QByteArray memberLine(const QStringList& f)
