@@ -60,6 +60,18 @@ TEST_F(RosterTest, BatchFailuresAreSilentAndLaterLinesStillRun)
     EXPECT_EQ(db->scalar(db->nokey, "SELECT GROUP_CONCAT(id_people) FROM assembly"), "P2");
 }
 
+TEST_F(RosterTest, BatchLineLongerThanItsColumnIsStoredCutOnTheInsertPath)
+{
+    start(QStringLiteral("NoKeySql"));
+    const QString longLast = QString(50, QLatin1Char('L'));
+    env->writeFile(hostDir() + "/_assembly.txt",
+                   memberLine({"C1", "", "", "Molde", "", "", "", "", "", "", "", "", "P1", "Bo", longLast, "", "", "", "", ""}) + "\r\n" +
+                   memberLine({"C1", "", "", "Oslo", "", "", "", "", "", "", "", "", "P2", "Al", "Ek", "", "", "", "", ""}) + "\r\n");
+    EXPECT_EQ(act("assembly_multiple"), QStringList{});
+    EXPECT_EQ(db->rows(db->nokey, "SELECT id_people, city, last_name_member FROM assembly ORDER BY id_people"),
+              (QList<QStringList>{{"P1", "Molde", longLast.left(40)}, {"P2", "Oslo", "Ek"}}));
+}
+
 TEST_F(RosterTest, ChurchBatchSetsTheStatusAndUpsertsEveryLine)
 {
     start();
