@@ -160,17 +160,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::b_startupClick()
 {
-    ReadStartParams();
+    StartUp(plat::App::paramStr(1), plat::App::paramStr(2));
+}
+
+void TForm1::StartUp(const QString& kindArg, const QString& graphDir)
+{
+    ReadStartParams(kindArg, graphDir);
     LoadGraphData();
     ApplyChartKind();
     FillSeries();
 }
 
-void TForm1::ReadStartParams()
+void TForm1::ReadStartParams(const QString& kindArg, const QString& graphDir)
 {
-    const int kind = plat::StrToInt(plat::App::paramStr(1)) - 1;
-    ComboBox1->setCurrentIndex(kind >= 0 && kind <= 3 ? kind : -1);
-    GraphDir = plat::App::paramStr(2);
+    const qint64 kind = qint64(plat::StrToInt(kindArg)) - 1;
+    ComboBox1->setCurrentIndex(kind >= 0 && kind <= 3 ? int(kind) : -1);
+    GraphDir = graphDir;
     Pathname->setText(GraphDir + QStringLiteral("graph.txt"));
     HelpFile = GraphDir + QStringLiteral("rtlumt.hlp");
 }

@@ -34,9 +34,10 @@ class TForm1 : public QMainWindow {
 public:
     explicit TForm1(QWidget* parent = nullptr);
 
-    // The start routine, run once before the message loop.
+    // The start routine, run once before the message loop: from the launch arguments, or as given.
     void b_startupClick();
-    void ReadStartParams();
+    void StartUp(const QString& kindArg, const QString& graphDir);
+    void ReadStartParams(const QString& kindArg, const QString& graphDir);
     void LoadGraphData();
     void ApplyChartKind();
     void FillSeries();
