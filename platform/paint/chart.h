@@ -101,7 +101,8 @@ struct Chart {
     ChartText foot{{}, chartFont(11), QColor(128, 0, 0)};
 
     // 3D: bars get an oblique depth (to the right and up) of `chart3DPercent` % of the smaller
-    // side of the plot; a pie tilts and gets a rim, both growing with `chart3DPercent`.
+    // side of the plot; a pie of radius r tilts to r * (100 - percent) % and stands on a rim
+    // r * percent / 2 % deep.
     bool view3D = false;
     bool view3DWalls = true;        // walls show only in 3D, and only with axes
     int chart3DPercent = 15;

@@ -355,13 +355,16 @@ void layoutPie(const Chart& c, const QRectF& area, ChartGeometry& g)
         markW += s.marks.arrowLength;
         markH += s.marks.arrowLength;
     }
+    // In 3D the pie of radius r tilts to a top face r * (1 - p) high and stands on a rim
+    // r * p / 2 deep; top face and rim together take the height a flat pie would.
+    const double p = c.view3D ? std::clamp(c.chart3DPercent, 0, 100) / 100.0 : 0.0;
+    const double half = std::max(4.0, area.height() / 2 - markH);
     double rx = std::max(4.0, area.width() / 2 - markW);
-    double ry = std::max(4.0, area.height() / 2 - markH);
+    double ry = 2 * half / (2 - 1.5 * p);
     if (s.circled)
         rx = ry = std::min(rx, ry);
-    const double percent = std::clamp(c.chart3DPercent, 0, 100) / 100.0;
-    const double rim = c.view3D ? std::round(ry * percent / 2) : 0;
-    const double ryTop = c.view3D ? ry * (1 - percent) : ry;
+    const double rim = std::round(ry * p / 2);
+    const double ryTop = s.circled ? ry * (1 - p) : half - rim / 2;
     const QPointF centre(area.center().x(), area.center().y() - rim / 2);
     P.ellipse = QRectF(centre.x() - rx, centre.y() - ryTop, 2 * rx, 2 * ryTop);
     P.rim = rim;

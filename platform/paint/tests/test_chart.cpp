@@ -308,17 +308,23 @@ TEST_F(ChartTest, PieSlicesShareTheCircle)
     EXPECT_DOUBLE_EQ(one.pie.slices[0].spanAngle, 360);
 }
 
-// 3D tilts the pie (its height shrinks by the percentage) and gives it a rim of half the
-// percentage of the flat pie's vertical radius; Circled keeps it round.
+// 3D tilts the pie and stands it on a rim, both growing with the percentage, in the height the
+// flat pie takes; Circled keeps the untilted pie round.
 TEST_F(ChartTest, ThreeDPieTiltsAndGetsARim)
 {
     const QRectF flat = layoutChart(pieChart({3, 4, 5}), kSize).pie.ellipse;
+    double lastRim = 0, lastHeight = flat.height();
     for (int percent : {30, 50}) {
         const PieGeometry p = layoutChart(pieChart({3, 4, 5}, true, percent), kSize).pie;
         EXPECT_DOUBLE_EQ(p.ellipse.width(), flat.width());
-        EXPECT_NEAR(p.ellipse.height(), flat.height() * (100 - percent) / 100, 1e-9);
-        EXPECT_EQ(p.rim, std::round(flat.height() / 2 * percent / 200.0));
+        EXPECT_DOUBLE_EQ(p.ellipse.height() + p.rim, flat.height());
         EXPECT_NEAR(p.ellipse.center().y() + p.rim / 2, flat.center().y(), 1e-9);
+        const double r = flat.height() / (2 - 1.5 * percent / 100.0);
+        EXPECT_EQ(p.rim, std::round(r * percent / 200.0));
+        EXPECT_GT(p.rim, lastRim);
+        EXPECT_LT(p.ellipse.height(), lastHeight);
+        lastRim = p.rim;
+        lastHeight = p.ellipse.height();
     }
     EXPECT_EQ(layoutChart(pieChart({3, 4, 5}), kSize).pie.rim, 0);
 
@@ -326,6 +332,11 @@ TEST_F(ChartTest, ThreeDPieTiltsAndGetsARim)
     round.pie.circled = true;
     const QRectF e = layoutChart(round, kSize).pie.ellipse;
     EXPECT_DOUBLE_EQ(e.width(), e.height());
+    round.view3D = true;
+    round.chart3DPercent = 50;
+    const PieGeometry tilted = layoutChart(round, kSize).pie;
+    EXPECT_DOUBLE_EQ(tilted.ellipse.height(), tilted.ellipse.width() / 2);
+    EXPECT_EQ(tilted.rim, std::round(tilted.ellipse.width() / 2 * 0.25));
 }
 
 // However crowded, marks that show never cover each other and stay between title and foot.
