@@ -335,8 +335,9 @@ CwdState& cwd()
     CwdState& st = cwdState();
     if (!st.ready) {
         st.ready = true;
-        const QString w = winPath(QDir::currentPath());
-        st.current = (w.size() >= 2 && w[1] == u':') ? w : QStringLiteral("C:\\");
+        // The working folder in the drive map's form, or the host path itself when it lies under
+        // no mapped drive or share: files named relative to it stay in that folder.
+        st.current = winPath(QDir::currentPath());
         if (st.current.size() >= 2 && st.current[1] == u':')
             st.perDrive.insert(st.current[0].toUpper(), st.current);
     }
@@ -356,6 +357,29 @@ void resetCurrentDir()
 QString expandFileName(const QString& winPath)
 {
     return parseFull(winPath).text();
+}
+
+bool parsePath(const QString& path, QString& full)
+{
+    if (path.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar ch = path[i];
+        if (ch < u' ' || ch == u'*' || ch == u'?' || ch == u'<' || ch == u'>' || ch == u'|' || ch == u'"')
+            return false;
+        // A colon belongs only after a drive letter.
+        if (ch == u':' && i != 1)
+            return false;
+    }
+    try {
+        const QString f = parseFull(path).text();
+        if (f.startsWith(u'/') || f.size() >= 128)
+            return false;
+        full = f;
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
 QString hostPath(const QString& winPath)
