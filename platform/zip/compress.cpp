@@ -439,13 +439,28 @@ int ZipComponent::compress(bool)
     } catch (const FileError&) {
         return medium.removable() ? NoDisk : CannotCreate;
     }
+    // The target is checked before anything is listed: a folder archive starts as its temporary
+    // file (never an input of itself); a set on removable media needs a medium in the drive, but
+    // nothing on it is touched until there is something to write.
+    const bool span = multidiskMode && medium.removable();
     std::set<FileId> exclude;
     struct stat ast {};
     if (::stat(enc(archiveHost).constData(), &ast) == 0)
         exclude.insert({ast.st_dev, ast.st_ino});
+    std::unique_ptr<SingleFileOutput> single;
+    std::unique_ptr<SpannedOutput> spanned;
+    if (span) {
+        if (!medium.present())
+            return NoDisk;
+    } else {
+        single = std::make_unique<SingleFileOutput>(archiveHost);
+        if (const int rc = single->open())
+            return rc;
+        exclude.insert({single->dev(), single->ino()});
+    }
+
     QStringList unmatched;
     std::vector<Input> inputs = listInputs(entries, splitExtensions(storedExtensions), compression, exclude, unmatched);
-
     for (const QString& u : unmatched) {
         if (skippingFile)
             skippingFile(u);
@@ -470,10 +485,8 @@ int ZipComponent::compress(bool)
         in.jobCount = jobs.size() - in.firstJob;
     }
 
-    std::unique_ptr<SingleFileOutput> single;
-    std::unique_ptr<SpannedOutput> spanned;
-    ArchiveOutput* out = nullptr;
-    if (multidiskMode && medium.removable()) {
+    ArchiveOutput* out = single.get();
+    if (span) {
         spanned = std::make_unique<SpannedOutput>(medium, archiveHost, clearDisks);
         spanned->newDisk = [this](int n) {
             if (newDisk)
@@ -491,11 +504,6 @@ int ZipComponent::compress(bool)
         if (const int rc = spanned->open())
             return rc;
         out = spanned.get();
-    } else {
-        single = std::make_unique<SingleFileOutput>(archiveHost);
-        if (const int rc = single->open())
-            return rc;
-        out = single.get();
     }
 
     uint64_t doneBytes = 0;

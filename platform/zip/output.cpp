@@ -156,6 +156,13 @@ int SpannedOutput::startDisk()
         return CannotCreate;
     id_ = medium_.id();
     free_ = medium_.freeSpace();
+    if (free_ < 4) {
+        // A full medium: leave nothing behind on it.
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(enc(file_).constData());
+        return CannotCreate;
+    }
     offset_ = bufStart_ = 0;
     buf_.clear();
     buf_.reserve(kBuffer);
