@@ -87,6 +87,26 @@ void Tphp_download::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // A resize that arrives while a run waits on the network (the transfer processes window
     // messages) is not a new run: the one in progress writes the change file anyway.
+    if (running_ || pending_)
+        return;
+    if (!isVisible()) {
+        // The first resize comes while the window is being shown, before it is on the screen:
+        // the run starts once it is, so that the window shows and repaints while requests wait.
+        pending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pending_ = false;
+                run();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    run();
+}
+
+void Tphp_download::run()
+{
     if (running_)
         return;
     running_ = true;
