@@ -197,6 +197,8 @@ void Tphp_download::AskProxySettings()
 bool Tphp_download::CheckServer()
 {
     NMHTTP1.InputFileMode = false;
+    // The check has its own rule: whatever page comes back must read CONNECTED.
+    NMHTTP1.FailOnErrorStatus = false;
     ReadProxySettings();
     bool firstPassFailed = false;
     try {
@@ -240,6 +242,9 @@ bool Tphp_download::VerifyConnection()
 void Tphp_download::FetchChanges()
 {
     NMHTTP1.InputFileMode = true;
+    // An error page is no change file: the host would import it as records. It fails like a
+    // broken transfer and leaves the earlier file as it was.
+    NMHTTP1.FailOnErrorStatus = true;
     NMHTTP1.Body = ChangeFileName(kind_);
     const QString query = QStringLiteral("params=") + params_ + QLatin1Char(',') + kind_;
     const QString url = QStringLiteral("http://") + SynodHost() + QLatin1Char('/') + script_

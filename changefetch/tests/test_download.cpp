@@ -70,7 +70,7 @@ TEST_F(DownloadTest, RequestLinesAndChangeFiles)
     }
 }
 
-TEST_F(DownloadTest, BodyStoredByteForByteAndErrorPagesStoredToo)
+TEST_F(DownloadTest, BodyStoredByteForByte)
 {
     QByteArray body;
     for (int i = 0; i < 256; ++i)
@@ -79,11 +79,42 @@ TEST_F(DownloadTest, BodyStoredByteForByteAndErrorPagesStoredToo)
     server.setFixture("changes.php", body);
     start(kArgs);
     EXPECT_EQ(fileBytes("_chdown.txt"), body);
+}
 
-    // An error status is no failure: the page becomes the change file, without a message.
-    server.setFault("changes.php", {"404"});
-    window->resize(420, 160);
-    EXPECT_TRUE(fileBytes("_chdown.txt").contains("<h1>Not Found</h1>"));
+// An error status on the change request is a failed request: tried once more, then the error box
+// names the status line; the earlier change file stays and the closing lines are not added.
+TEST_F(DownloadTest, ErrorStatusOnTheChangeRequest)
+{
+    const QList<QByteArray> twice = {"GET /vantor_connect.php HTTP/1.0",
+                                     "GET /changes.php?params=123,churches HTTP/1.0",
+                                     "GET /changes.php?params=123,churches HTTP/1.0"};
+    const struct { const char* status; QString line; } cases[] = {
+        {"404", "HTTP/1.0 404 Not Found"},
+        {"500", "HTTP/1.0 500 Internal Server Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.clearLog();
+        env.writeFile(work() + "/_chdown.txt", "earlier changes");
+        server.setFault("changes.php", {c.status});
+        start(kArgs);
+        EXPECT_EQ(server.requests(), twice);
+        EXPECT_EQ(shown(), QStringList{"error|changefetch|The server answered " + c.line + "|OK (default)"});
+        EXPECT_EQ(fileBytes("_chdown.txt"), "earlier changes");
+        EXPECT_EQ(workFiles(), QStringList{"_chdown.txt"});
+        EXPECT_EQ(memo(), QStringList{connectedLine()});
+        EXPECT_FALSE(plat::App::quitRequested());
+    }
+    // The second request answers: the changes are stored, without a message. (The peer counts
+    // the requests of each script, so this one is a script of its own.)
+    server.clearLog();
+    server.setFixture("retry.php", kChanges);
+    server.setFault("retry.php", {"500", "ok"});
+    start({"tulbrex", "retry.php", "123", "churches"});
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{"GET /vantor_connect.php HTTP/1.0",
+                                                    "GET /retry.php?params=123,churches HTTP/1.0",
+                                                    "GET /retry.php?params=123,churches HTTP/1.0"}));
+    EXPECT_EQ(fileBytes("_chdown.txt"), kChanges);
     EXPECT_TRUE(dialogs->shown().isEmpty());
     EXPECT_EQ(memo(), QStringList{connectedLine()} + kClosing);
 }
