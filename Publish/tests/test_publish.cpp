@@ -3,6 +3,7 @@
 // of the page folder and of a Close while the job waits.
 #include "fixture.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -118,22 +119,27 @@ TEST_F(PublishTest, MissingWebtopIni)
     EXPECT_TRUE(plat::App::quitRequested());
 }
 
-// Close while the FTP client waits: the window takes the click, the job goes on to its end
-// without showing anything further, and the program ends when the job returns.
+// Close while the FTP client waits: the window takes the click, the waiting call stops, and the
+// job runs to its end at once without showing anything further and without another request; the
+// program ends when the job returns.
 TEST_F(PublishTest, CloseWhileTheJobWaits)
 {
-    ftp().setFaults({"PWD delay 0.5", "CWD reply 550 No such folder."});
+    ftp().setFaults({"PWD delay 1"});
     QTimer::singleShot(250, [this] {
         if (form)
             form->b_close->click();
     });
+    QElapsedTimer t;
+    t.start();
     run();
+    EXPECT_LT(t.elapsed(), 900);
     EXPECT_TRUE(plat::App::quitRequested());
     QStringList answers;
     for (const auto& s : dialogs->shown())
         if (s.kind != QLatin1String("input"))
             answers << s.text + '|' + s.answer;
-    EXPECT_EQ(answers, (QStringList{"Change Directory failed|OK (quit)", "550 No such folder. 0|OK (quit)"}));
+    EXPECT_EQ(answers, (QStringList{"No Directory Information Available|OK (quit)", "Transfer aborted 0|OK (quit)"}));
+    EXPECT_EQ(commands(), (QStringList{"USER webuser", "PASS s3cret", "TYPE L 8", "PWD"}));
     EXPECT_EQ(status(), kNotComplete);
     EXPECT_TRUE(http().requests().isEmpty());
 }
