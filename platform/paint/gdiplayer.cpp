@@ -386,7 +386,8 @@ void Player::applyDc()
     const LogPen& lp = dc_.pen.pen;
     pen_ = QPen(lp.color);
     pen_.setStyle(penStyle(lp.style));
-    const double width = std::isfinite(lp.width) ? std::min(std::abs(lp.width), 1e9) : 0.0;
+    // QPen takes no width above 32767.
+    const double width = std::isfinite(lp.width) ? std::min(std::abs(lp.width), 32767.0) : 0.0;
     pen_.setWidthF(width <= 1 ? 0.0 : width);
     pen_.setCosmetic(width <= 1);
     const uint32_t cap = lp.style & 0xF00, join = lp.style & 0xF000;
