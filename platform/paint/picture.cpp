@@ -79,6 +79,55 @@ QImage Picture::toBitmap() const
     }
 }
 
+QByteArray rasterFormat(const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("bmp"))
+        return "bmp";
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return "jpeg";
+    if (ext == QLatin1String("ico"))
+        return "ico";
+    return QByteArray();
+}
+
+bool isMetafileName(const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    return ext == QLatin1String("emf") || ext == QLatin1String("wmf");
+}
+
+void setupPictureReader(QImageReader& reader)
+{
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(kAllocationLimitMb);
+}
+
+namespace {
+
+// A JPEG cut short still decodes (the rest comes out grey): its last scan must be followed by
+// the end-of-image marker.
+bool jpegComplete(QFile& file)
+{
+    auto complete = [](QByteArrayView all) {
+        const qsizetype sos = all.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+        return sos >= 0 && all.indexOf(QByteArrayView("\xFF\xD9", 2), sos) >= 0;
+    };
+    const qint64 size = file.size();
+    if (uchar* map = file.map(0, size)) {
+        const bool ok = complete(QByteArrayView(reinterpret_cast<const char*>(map), size));
+        file.unmap(map);
+        return ok;
+    }
+    const QByteArray all = file.readAll();
+    file.seek(0);
+    return complete(all);
+}
+
+} // namespace
+
 Picture Picture::loadFromFile(const QString& fileName)
 {
     const QString host = hostPath(fileName);
@@ -107,11 +156,10 @@ Picture Picture::loadFromFile(const QString& fileName)
     } else {
         throw InvalidPicture(QStringLiteral("Unknown picture file extension (.%1)").arg(ext));
     }
+    if (kind == Jpeg && !jpegComplete(file))
+        throw InvalidPicture(QStringLiteral("%1 is not a valid JPEG picture (cut short)").arg(fileName));
     QImageReader reader(&file, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(kAllocationLimitMb);
+    setupPictureReader(reader);
     const QSize s = reader.size();
     if (s.isValid() && qint64(s.width()) * s.height() > kMaxPictureMegapixels * 1000000)
         throw InvalidPicture(QStringLiteral("The picture is too large (%1 by %2)").arg(s.width()).arg(s.height()));

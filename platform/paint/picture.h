@@ -14,6 +14,7 @@
 #include <QString>
 #include <memory>
 
+class QImageReader;
 class QMimeData;
 class QPainter;
 
@@ -58,6 +59,14 @@ private:
     QImage image_;
     std::shared_ptr<const Metafile> meta_;
 };
+
+// Qt's reader format for a raster picture file by its extension ("bmp", "jpeg", "ico"); empty
+// for metafiles and for files the layer does not read.
+QByteArray rasterFormat(const QString& fileName);
+bool isMetafileName(const QString& fileName);
+// Sets a reader up as the layer reads: the format given only, no automatic rotation, room for
+// 50 megapixels.
+void setupPictureReader(QImageReader& reader);
 
 // The file formats a picture reads, for an open dialog's filter: "All (...)" first, then one
 // entry per format.

@@ -366,7 +366,7 @@ TEST_F(ReportTest, PicturesAreReadByTheirExtension)
 
     struct Case { const char* name; bool readable; };
     const Case cases[] = {
-        {"red.png", true}, {"red.bmp", true}, {"red.jpg", true}, {"upper.JPG", true},
+        {"red.png", false}, {"red.bmp", true}, {"red.jpg", true}, {"upper.JPG", true},
         {"png-inside.jpg", false}, {"broken.jpg", false}, {"missing.jpg", false},
     };
     for (const Case& c : cases) {

@@ -97,12 +97,17 @@ bool near(QColor a, QColor b) { return std::abs(a.red() - b.red()) < 40 && std::
 TEST_F(PictureTest, ReaderIsChosenByExtensionAlone)
 {
     const QImage img = quadrants();
+    QImage photo(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            photo.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, (x ^ y) % 256));
+    const QByteArray photoJpeg = encode(photo, "jpeg");
     const QByteArray jpeg = encode(img, "jpeg"), bmp = encode(img, "bmp"), png = encode(img, "png"),
                      ico = encode(img.scaled(32, 32), "ico"), gif = QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
     write("a.bmp", bmp); write("B.BMP", bmp); write("c.jpg", jpeg); write("D.JPG", jpeg);
     write("e.jpeg", jpeg); write("F.JpEg", jpeg); write("g.ico", ico); write("H.ICO", ico);
     write("png.jpg", png); write("bmp.jpg", bmp); write("p.gif", gif); write("noext", jpeg);
-    write("trunc.jpg", jpeg.left(jpeg.size() / 2)); write("empty.bmp", {});
+    write("trunc.jpg", photoJpeg.left(photoJpeg.size() * 4 / 5)); write("empty.bmp", {});
     QFile::copy(host("shapes.emf"), host("UP.EMF"));
     QFile::copy(host("shapes.wmf"), host("UP.WMF"));
     QFile::copy(host("shapes.wmf"), host("wmf.emf"));
@@ -199,13 +204,17 @@ TEST_F(PictureTest, MetafilesFromAnIndependentWriterDraw)
 
 TEST_F(PictureTest, MetafilesPrintAsVectors)
 {
+    // Through the report layer, as a printed page: a metafile item and a metafile file item.
+    namespace rep = plat::report;
+    rep::Page page;
+    page.items << rep::Item::picture(QRectF(48, 32, 400, 300), Picture::loadFromFile(win("shapes.emf")), true)
+               << rep::Item::picture(QRectF(48, 400, 400, 300), host("text.wmf"), true);
     const QString pdf = env.root() + "/meta.pdf";
     {
         QPdfWriter writer(pdf);
         writer.setResolution(600);
         QPainter p(&writer);
-        Picture::loadFromFile(win("shapes.emf")).draw(p, QRectF(100, 100, 2000, 1500));
-        Picture::loadFromFile(win("text.wmf")).draw(p, QRectF(100, 1700, 2000, 1500));
+        rep::paintPage(p, page, 600.0 / 96.0);
     }
     const QByteArray bytes = env.readFile(pdf);
     EXPECT_FALSE(bytes.contains("/Subtype /Image"));
