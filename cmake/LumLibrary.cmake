@@ -17,14 +17,19 @@ function(lum_add_library)
   target_link_libraries(${L_NAME} PUBLIC ${L_LIBS})
 endfunction()
 
-# lum_add_library_tests(PREFIX name DIR folder LIBS ...)
-# One GoogleTest executable per DIR/test_*.cpp, named PREFIX_test_x.
+# lum_add_library_tests(PREFIX name DIR folder LIBS ... [FIXTURES ... [FIXTURE_TESTS test_x ...]])
+# One GoogleTest executable per DIR/test_*.cpp, named PREFIX_test_x. FIXTURES apply to every
+# test, or only to those named in FIXTURE_TESTS.
 function(lum_add_library_tests)
-  cmake_parse_arguments(T "" "PREFIX;DIR" "LIBS;FIXTURES;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "PREFIX;DIR" "LIBS;FIXTURES;FIXTURE_TESTS;ENV" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${T_DIR}/test_*.cpp)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
-    lum_add_test(NAME ${T_PREFIX}_${name} SOURCES ${src} LIBS ${T_LIBS} FIXTURES ${T_FIXTURES}
+    set(fixtures ${T_FIXTURES})
+    if(T_FIXTURE_TESTS AND NOT name IN_LIST T_FIXTURE_TESTS)
+      set(fixtures "")
+    endif()
+    lum_add_test(NAME ${T_PREFIX}_${name} SOURCES ${src} LIBS ${T_LIBS} FIXTURES ${fixtures}
                  ENV "${T_ENV}")
   endforeach()
 endfunction()

@@ -1,5 +1,10 @@
+# The throwaway MariaDB server of the ctest fixture `mariadb` (platform/CMakeLists.txt) lives
+# here; every test sees the folder as LUM_MARIADB_DIR (platform/testkit/mariadb.h reads it).
+set(LUM_MARIADB_DIR ${CMAKE_BINARY_DIR}/testpeers/mariadb)
+
 # lum_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [FIXTURES ...])
-# One GoogleTest executable per call, registered with ctest; runs headless.
+# One GoogleTest executable per call, registered with ctest; runs headless. Tests that require
+# the fixture `mariadb` share one server and run one at a time, since a test may freeze it.
 function(lum_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -10,12 +15,15 @@ function(lum_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUM_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUM_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUM_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUM_BINARY_DIR=${CMAKE_BINARY_DIR};LUM_MARIADB_DIR=${LUM_MARIADB_DIR};${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
   if(T_FIXTURES)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+    if("mariadb" IN_LIST T_FIXTURES)
+      set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK mariadb)
+    endif()
   endif()
 endfunction()
 

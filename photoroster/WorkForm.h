@@ -3,7 +3,6 @@
 // Page Setup, Preview, Print, Find, Help and Exit; and the program's start-up.
 #include <QMainWindow>
 #include <QString>
-#include <array>
 
 class QAction;
 class QMenu;
@@ -23,10 +22,6 @@ extern QString DataDir;     // launch argument 1, unchanged (ends with a backsla
 extern QString PictureDir;  // DataDir + "picture\"
 extern QString ExportFile;  // PictureDir + launch argument 2
 extern QString DirFileName; // current directory table, relative to the picture folder
-
-// One line of the household export cut into its seven fields. The fields are cut exactly as the
-// host's export has always been read: nothing is trimmed and nothing is unescaped.
-std::array<QString, 7> CutExportLine(QString s);
 
 // Field and index definitions of a directory table.
 void DefineDirectoryTable(plat::db::Table* table);
@@ -54,16 +49,6 @@ public:
     void HelpFile1Click();
     void DBGrid1CellClick();
 
-    void spNewClick() { NewClick(); }
-    void spOpenClick() { OpenClick(); }
-    void spUpdateClick() { UpdateClick(); }
-    void spPageClick() { PageSetup1Click(); }
-    void spPreviewClick() { Preview1Click(); }
-    void spPrintClick() { Print1Click(); }
-    void spFindClick() { Find1Click(); }
-    void spExitClick() { Exit1Click(); }
-    void spHelpClick() { HelpFile1Click(); }
-
     QToolBar* ToolBar1 = nullptr;
     QToolButton *spNew = nullptr, *spOpen = nullptr, *spUpdate = nullptr, *spPage = nullptr,
                 *spPreview = nullptr, *spPrint = nullptr, *spFind = nullptr, *spExit = nullptr,
@@ -77,12 +62,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-
-private:
-    QToolButton* addSpeedButton(const QString& name, const QString& hint, const QIcon& icon,
-                                void (TWorkGrid::*handler)());
-    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QIcon& icon,
-                     void (TWorkGrid::*handler)());
 };
 
 extern TWorkGrid* WorkGrid;

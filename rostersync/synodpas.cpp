@@ -6,6 +6,7 @@
 #include <plat/core/ini.h>
 #include "workunit.h"
 #include <plat/core/wintext.h>
+#include <suite/quotecomma.h>
 
 #include <QApplication>
 #include <QFont>
@@ -17,6 +18,7 @@
 #include <QValidator>
 
 #include <functional>
+#include <span>
 
 namespace {
 
@@ -67,38 +69,66 @@ QString VotingMember(const QString& code)
     return QString();
 }
 
-// One "SET column=value" clause of the INSERT statement: shown with its value in the status
-// line, sent with the value bound.
-struct InsertBuilder {
+// Fills the values of one record kind's settings keys.
+void ReadKeys(const plat::IniFile& ini, std::span<const RecordColumn> columns, TRecordValues& rec)
+{
+    for (const RecordColumn& c : columns)
+        if (c.key)
+            rec.*c.field = readKey(ini, c.key);
+}
+
+// The INSERT statement of the path without a live result: the key clause, a clause for every
+// other value that is not empty, and internet_modified '0'. `shown` has the values in place, as
+// the status line shows it; `sql` is sent with the values bound.
+struct InsertStatement {
     QString shown;
     QString sql;
-    QVariantList params;
-    InsertBuilder(const QString& table, const QString& keyColumn, const QString& key)
-    {
-        shown = QStringLiteral("Insert INTO %1 SET %2='%3'").arg(table, keyColumn, key);
-        sql = QStringLiteral("Insert INTO %1 SET %2=?").arg(table, keyColumn);
-        params.append(key);
-    }
-    void addIfSet(const char* column, const QString& value)
-    {
-        if (value.isEmpty())
-            return;
-        shown += QLatin1Char(',') + QLatin1String(column) + QStringLiteral("='") + value + QLatin1Char('\'');
-        sql += QLatin1Char(',') + QLatin1String(column) + QStringLiteral("=?");
-        params.append(value);
-    }
-    void finish()
-    {
-        shown += QStringLiteral(",internet_modified='0'");
-        sql += QStringLiteral(",internet_modified='0'");
-    }
+    QList<std::pair<QString, QString>> values;  // column, text
 };
 
-using ColumnValues = QList<std::pair<const char*, QString>>;
+InsertStatement BuildInsert(const QString& table, std::span<const RecordColumn> columns, const TRecordValues& rec)
+{
+    InsertStatement ins;
+    ins.shown = ins.sql = QStringLiteral("Insert INTO ") + table + QStringLiteral(" SET");
+    bool keyClause = true;
+    for (const RecordColumn& c : columns) {
+        const QString& value = rec.*c.field;
+        if (!c.column || (!keyClause && value.isEmpty()))
+            continue;
+        const QString column = QLatin1String(c.column);
+        const QChar lead = keyClause ? u' ' : u',';
+        ins.shown += lead + column + QStringLiteral("='") + value + QLatin1Char('\'');
+        ins.sql += lead + column + QStringLiteral("=?");
+        ins.values.append({column, value});
+        keyClause = false;
+    }
+    ins.shown += QStringLiteral(",internet_modified='0'");
+    ins.sql += QStringLiteral(",internet_modified='0'");
+    return ins;
+}
+
+// The statement's values as their columns store them, by the field rules of the edit path: text
+// cut to the column, '' to NULL in a numeric column, and a failure (thrown) for text that is no
+// number. A column the table lacks, or a table that cannot be described (no connection), gets the
+// text as it is, and the server decides.
+QVariantList BoundValues(plat::db::SqlDatabase* db, const QString& table, const InsertStatement& ins)
+{
+    const plat::db::SqlTableInfo* info = nullptr;
+    try {
+        info = &db->tableInfo(table);
+    } catch (const std::exception&) {
+    }
+    QVariantList params;
+    for (const auto& [column, text] : ins.values) {
+        const plat::db::SqlColumn* c = info ? info->column(column) : nullptr;
+        params.append(c ? c->fromText(text) : QVariant(text));
+    }
+    return params;
+}
 
 // Edit, set and post the row the lookup found; each step that fails shows its own message
 // (single mode) and the next step still runs.
-void UpdateFoundRow(plat::db::SqlQuery* query, const ColumnValues& values,
+void UpdateFoundRow(plat::db::SqlQuery* query, std::span<const RecordColumn> columns, const TRecordValues& rec,
                     const std::function<void(const char*)>& message, const char* postFailed)
 {
     try {
@@ -107,8 +137,9 @@ void UpdateFoundRow(plat::db::SqlQuery* query, const ColumnValues& values,
         message("Error executing Edit command");
     }
     try {
-        for (const auto& [column, value] : values)
-            query->setValue(QLatin1String(column), value);
+        for (const RecordColumn& c : columns)
+            if (c.column && c.editPath)
+                query->setValue(QLatin1String(c.column), rec.*c.field);
         query->setValue(QStringLiteral("internet_modified"), QStringLiteral("0"));
     } catch (const std::exception&) {
         message("Error setting new value");
@@ -125,21 +156,6 @@ void UpdateFoundRow(plat::db::SqlQuery* query, const ColumnValues& values,
 void MessageBeep()
 {
     QApplication::beep();
-}
-
-QStringList ReadQuoteCommaFields(const QString& line, int count)
-{
-    QStringList fields;
-    QString s = line;
-    plat::Delete(s, 1, 1);  // the opening quote of the first field
-    const QString sep = QStringLiteral("\",\"");
-    for (int i = 0; i < count - 1; ++i) {
-        const int p = plat::Pos(sep, s);
-        fields.append(plat::Copy(s, 1, p - 1));
-        plat::Delete(s, 1, p + 2);
-    }
-    fields.append(plat::Copy(s, 1, plat::Pos(QStringLiteral("\""), s) - 1));
-    return fields;
 }
 
 TWexoWeb::TWexoWeb(QWidget* parent) : QWidget(parent)
@@ -287,28 +303,7 @@ void TWexoWeb::ReadAssemblyParams()
     const plat::IniFile ini(kIniFile);
     DatabaseValue = readKey(ini, "Database", QStringLiteral("WexoSql"));
     TableValue = readKey(ini, "Table", QStringLiteral("assembly"));
-    Rec.id_people = readKey(ini, "id_people");
-    Rec.id_church = readKey(ini, "id_church");
-    Rec.envlpe_salutation = readKey(ini, "envlpe_salutation");
-    Rec.addr_ln1 = readKey(ini, "addr_ln1");
-    Rec.addr_ln2 = readKey(ini, "addr_ln2");
-    Rec.city = readKey(ini, "city");
-    Rec.state = readKey(ini, "state");
-    Rec.zip_code = readKey(ini, "zip_code");
-    Rec.phone = readKey(ini, "phone");
-    Rec.affiliation = readKey(ini, "affiliation");
-    Rec.special_needs = readKey(ini, "special_needs");
-    Rec.conference = readKey(ini, "conference");
-    Rec.voting_member = readKey(ini, "voting_member");
-    Rec.amount_owed = readKey(ini, "amount_owed");
-    Rec.amount_paid = readKey(ini, "amount_paid");
-    Rec.email_addr = readKey(ini, "email_addr");
-    Rec.first_name_member = readKey(ini, "first_name_member");
-    Rec.last_name_member = readKey(ini, "last_name_member");
-    Rec.middle_name = readKey(ini, "middle_name");
-    Rec.titled = readKey(ini, "titled");
-    Rec.id_people_auto = readKey(ini, "id_people_auto");
-    Rec.gender = readKey(ini, "gender");
+    ReadKeys(ini, AssemblyColumns, Rec);
 }
 
 void TWexoWeb::ReadChurchParams()
@@ -316,18 +311,7 @@ void TWexoWeb::ReadChurchParams()
     SetStatus(QStringLiteral("Reading in Parameters"));
     const plat::IniFile ini(kIniFile);
     DatabaseValue = readKey(ini, "Database", QStringLiteral("WexoSql"));
-    Rec.id_church = readKey(ini, "id_church");
-    Rec.id_synod = readKey(ini, "id_synod");
-    Rec.church_name = readKey(ini, "name_field");
-    Rec.addr_ln1 = readKey(ini, "addr_ln1");
-    Rec.addr_ln2 = readKey(ini, "addr_ln2");
-    Rec.city = readKey(ini, "city");
-    Rec.state = readKey(ini, "state");
-    Rec.zip_code = readKey(ini, "zip_code");
-    Rec.phone = readKey(ini, "phone");
-    Rec.delegates = readKey(ini, "delegates");
-    Rec.email_addr = readKey(ini, "email_addr");
-    Rec.roru_nbr = readKey(ini, "roru_nbr");
+    ReadKeys(ini, ChurchColumns, Rec);
 }
 
 void TWexoWeb::ConnectRemoteDatabase()
@@ -471,60 +455,18 @@ void TWexoWeb::AddModifyAssemblyMember()
         if (opened && Query1->canModify()) {
             SetStatus(status);
             Repaint();
-            UpdateFoundRow(Query1,
-                           {{"id_people", Rec.id_people},
-                            {"id_church", Rec.id_church},
-                            {"envlpe_salutation", Rec.envlpe_salutation},
-                            {"addr_ln1", Rec.addr_ln1},
-                            {"addr_ln2", Rec.addr_ln2},
-                            {"city", Rec.city},
-                            {"state", Rec.state},
-                            {"zip_code", Rec.zip_code},
-                            {"phone", Rec.phone},
-                            {"affiliation", Rec.affiliation},
-                            {"special_needs", Rec.special_needs},
-                            {"conference", Rec.conference},
-                            {"voting_member", Rec.voting_member},
-                            {"amount_owed", Rec.amount_owed},
-                            {"amount_paid", Rec.amount_paid},
-                            {"email_addr", Rec.email_addr},
-                            {"first_name_member", Rec.first_name_member},
-                            {"last_name_member", Rec.last_name_member},
-                            {"middle_name", Rec.middle_name},
-                            {"titled", Rec.titled},
-                            {"gender", Rec.gender}},
-                           message, "Error posting new value");
+            UpdateFoundRow(Query1, AssemblyColumns, Rec, message, "Error posting new value");
         } else {
             SetStatus(status);
             Repaint();
             Query1->close();
-            InsertBuilder ins(QStringLiteral("assembly"), QStringLiteral("id_people"), Rec.id_people);
-            ins.addIfSet("id_church", Rec.id_church);
-            ins.addIfSet("envlpe_salutation", Rec.envlpe_salutation);
-            ins.addIfSet("addr_ln1", Rec.addr_ln1);
-            ins.addIfSet("addr_ln2", Rec.addr_ln2);
-            ins.addIfSet("city", Rec.city);
-            ins.addIfSet("state", Rec.state);
-            ins.addIfSet("zip_code", Rec.zip_code);
-            ins.addIfSet("phone", Rec.phone);
-            ins.addIfSet("affiliation", Rec.affiliation);
-            ins.addIfSet("special_needs", Rec.special_needs);
-            ins.addIfSet("conference", Rec.conference);
-            ins.addIfSet("voting_member", Rec.voting_member);
-            ins.addIfSet("amount_owed", Rec.amount_owed);
-            ins.addIfSet("amount_paid", Rec.amount_paid);
-            ins.addIfSet("email_addr", Rec.email_addr);
-            ins.addIfSet("first_name_member", Rec.first_name_member);
-            ins.addIfSet("last_name_member", Rec.last_name_member);
-            ins.addIfSet("middle_name", Rec.middle_name);
-            ins.addIfSet("titled", Rec.titled);
-            ins.addIfSet("gender", Rec.gender);
-            ins.finish();
+            const QString table = QStringLiteral("assembly");
+            const InsertStatement ins = BuildInsert(table, AssemblyColumns, Rec);
             Query1->clearSql();
             SetStatus(ins.shown);
             Repaint();
-            Query1->setSql(ins.sql, ins.params);
             try {
+                Query1->setSql(ins.sql, BoundValues(SQLDatabase, table, ins));
                 Query1->execSql();
             } catch (const std::exception&) {
                 message("Error Inserting New Record");
@@ -562,41 +504,17 @@ void TWexoWeb::AddModifyChurch()
         if (opened && Query1->canModify()) {
             Repaint();
             SetStatus(status);
-            UpdateFoundRow(Query1,
-                           {{"id_church", Rec.id_church},
-                            {"id_synod", Rec.id_synod},
-                            {"church_name", Rec.church_name},
-                            {"addr_ln1", Rec.addr_ln1},
-                            {"addr_ln2", Rec.addr_ln2},
-                            {"city", Rec.city},
-                            {"state", Rec.state},
-                            {"zip_code", Rec.zip_code},
-                            {"phone", Rec.phone},
-                            {"delegates", Rec.delegates},
-                            {"email", Rec.email_addr},
-                            {"roru_nbr", Rec.roru_nbr}},
-                           message, "Error posting new value or Record did not change");
+            UpdateFoundRow(Query1, ChurchColumns, Rec, message, "Error posting new value or Record did not change");
         } else {
             Repaint();
             SetStatus(status);
             Query1->close();
-            InsertBuilder ins(QStringLiteral("churches"), QStringLiteral("id_church"), Rec.id_church);
-            ins.addIfSet("id_synod", Rec.id_synod);
-            ins.addIfSet("church_name", Rec.church_name);
-            ins.addIfSet("addr_ln1", Rec.addr_ln1);
-            ins.addIfSet("addr_ln2", Rec.addr_ln2);
-            ins.addIfSet("city", Rec.city);
-            ins.addIfSet("state", Rec.state);
-            ins.addIfSet("zip_code", Rec.zip_code);
-            ins.addIfSet("phone", Rec.phone);
-            ins.addIfSet("delegates", Rec.delegates);
-            ins.addIfSet("email", Rec.email_addr);
-            ins.addIfSet("synod_number", Rec.synod_number);
-            ins.addIfSet("roru_nbr", Rec.roru_nbr);
-            ins.finish();
+            // The church's statement is not shown: the status line keeps the church.
+            const QString table = QStringLiteral("churches");
+            const InsertStatement ins = BuildInsert(table, ChurchColumns, Rec);
             Query1->clearSql();
-            Query1->setSql(ins.sql, ins.params);
             try {
+                Query1->setSql(ins.sql, BoundValues(SQLDatabase, table, ins));
                 Query1->execSql();
             } catch (const std::exception&) {
                 message("Error Inserting New Record");
@@ -611,7 +529,7 @@ void TWexoWeb::AddModifyChurch()
 
 void TWexoWeb::ReadAssemblyLine(const QString& line)
 {
-    const QStringList f = ReadQuoteCommaFields(line, 20);
+    const QStringList f = suite::readQuoteComma(line, 20, suite::kRosterBatch);
     Rec.id_church = f[0];
     Rec.envlpe_salutation = f[1];
     Rec.addr_ln1 = f[2];
@@ -636,7 +554,7 @@ void TWexoWeb::ReadAssemblyLine(const QString& line)
 
 void TWexoWeb::ReadChurchLine(const QString& line)
 {
-    const QStringList f = ReadQuoteCommaFields(line, 13);
+    const QStringList f = suite::readQuoteComma(line, 13, suite::kRosterBatch);
     Rec.id_church = f[0];
     Rec.id_synod = f[1];
     Rec.church_name = f[2];

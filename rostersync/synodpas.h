@@ -3,6 +3,8 @@
 // Qel.ini and then changes the window's size; each resize runs one cycle: read the action and
 // the values, connect once, carry out the action against the synod's SQL database, show each
 // step in the status line, put the window back to 564 by 133, write "none" and step back.
+#include "records.h"
+
 #include <plat/db/sqldb.h>
 
 #include <QString>
@@ -11,21 +13,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-// One record's values as text; the assembly member and the church share one set, and every
-// reader overwrites only the values its source supplies.
-struct TRecordValues {
-    QString id_people, id_people_auto, id_church, id_synod, church_name, envlpe_salutation;
-    QString addr_ln1, addr_ln2, city, state, zip_code, phone, affiliation, special_needs;
-    QString conference, voting_member, amount_owed, amount_paid, email_addr;
-    QString first_name_member, last_name_member, middle_name, titled, gender;
-    QString delegates, roru_nbr, synod_number;
-};
-
-// Fields of a quote-comma batch line read by position: every field but the last runs from just
-// after its opening quote to the next `","`; the last runs to the next double quote. The fields
-// are not counted: a short line leaves the last values empty or cut short.
-QStringList ReadQuoteCommaFields(const QString& line, int count);
 
 class TWexoWeb : public QWidget {
     Q_OBJECT

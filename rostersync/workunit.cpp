@@ -4,6 +4,7 @@
 #include "synodpas.h"
 #include <plat/core/winpath.h>
 #include <plat/core/wintext.h>
+#include <suite/quotecomma.h>
 
 #include <QLineEdit>
 
@@ -51,27 +52,22 @@ void RunChangeExport(TWexoWeb* form, const ChangeExport& spec)
             form->Repaint();
             q->first();
             while (!q->eof()) {
-                QString line;
                 try {
                     q->edit();
                 } catch (const std::exception&) {
                     plat::showMessage(QStringLiteral("Error executing Edit command"));
                 }
-                bool firstField = true;
+                QStringList values;
                 for (const QString& column : spec.columns) {
-                    const QString lead = firstField ? QString() : QStringLiteral(",");
-                    firstField = false;
                     try {
-                        const QString value = column == spec.integerColumn
-                                                  ? QString::number(q->asInteger(column))
-                                                  : q->textValue(column);
-                        line += lead + QLatin1Char('"') + value + QLatin1Char('"');
+                        values.append(column == spec.integerColumn ? QString::number(q->asInteger(column))
+                                                                   : q->textValue(column));
                     } catch (const std::exception&) {
                         // NULL, a value that does not convert, a column the table lacks
-                        line += lead + QStringLiteral("\"\"");
+                        values.append(QString());
                     }
                 }
-                lines.append(line);
+                lines.append(suite::writeQuoteComma(values));
                 q->next();  // drops the edit: nothing is written back
             }
             SaveChangeFile(QString::fromLatin1(spec.fileName), lines);

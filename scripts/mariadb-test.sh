@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # A throwaway MariaDB server for tests and benchmarks, on loopback only.
-#   mariadb-test.sh start DIR   creates DIR/data, starts the server, creates the roster
-#                               databases and a TCP user, writes DIR/conn.ini
+#   mariadb-test.sh start DIR   creates DIR/data, starts the server, creates a TCP user with
+#                               every privilege, writes DIR/conn.ini (Host, Port, Socket, User,
+#                               Password, Pid)
 #   mariadb-test.sh stop DIR    stops the server started in DIR (by its pid) and removes DIR/data
+# Each test program or benchmark makes the databases it needs (platform/testkit/mariadb.h).
+# The ctest fixture `mariadb` runs it with DIR = LUM_MARIADB_DIR (cmake/LumTests.cmake).
 # Runs as root (the server runs as root with socket authentication for root).
 set -euo pipefail
 
@@ -12,13 +15,11 @@ if [ -z "$cmd" ] || [ -z "$dir" ]; then
   echo "usage: $0 start|stop DIR" >&2
   exit 2
 fi
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-peers="$here/../tests/peers"
-
 stop_server() {
   if [ -f "$dir/mariadbd.pid" ]; then
     pid=$(cat "$dir/mariadbd.pid")
     if kill -0 "$pid" 2>/dev/null; then
+      kill -CONT "$pid" 2>/dev/null || true   # a test may have left it frozen
       kill "$pid"
       for _ in $(seq 1 300); do
         kill -0 "$pid" 2>/dev/null || break
@@ -64,14 +65,10 @@ start)
   user=lumtest
   pass="lum-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')"
   mariadb --no-defaults --socket="$sock" -uroot <<SQL
-CREATE DATABASE roster CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
-CREATE DATABASE roster_nokey CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$pass';
 GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1';
 FLUSH PRIVILEGES;
 SQL
-  mariadb --no-defaults --socket="$sock" -uroot roster <"$peers/roster_schema.sql"
-  mariadb --no-defaults --socket="$sock" -uroot roster_nokey <"$peers/roster_schema_nokey.sql"
   cat >"$dir/conn.ini" <<INI
 [Server]
 Host=127.0.0.1
@@ -79,8 +76,7 @@ Port=$port
 Socket=$sock
 User=$user
 Password=$pass
-Database=roster
-NoKeyDatabase=roster_nokey
+Pid=$(cat "$dir/mariadbd.pid")
 INI
   echo "mariadb running on 127.0.0.1:$port (pid $(cat "$dir/mariadbd.pid"))"
   ;;

@@ -608,18 +608,12 @@ void SqlQuery::append()
     d->state = State::Insert;
 }
 
-void SqlQuery::setValue(const QString& field, const QString& text)
+QVariant SqlColumn::fromText(const QString& text) const
 {
-    if (d->state != State::Edit && d->state != State::Insert)
-        throw DbError(DbError::NotEditing, QStringLiteral("Dataset not in edit or insert mode"));
-    const int i = d->fieldIndex(field);
-    const SqlColumn* c = d->columnOf.value(i);
-    if (!c)
-        throw DbError(DbError::ReadOnly, QStringLiteral("Field '%1' cannot be modified").arg(d->fields[i]));
     QVariant v;
-    switch (c->kind) {
+    switch (kind) {
     case SqlColumn::Text:
-        v = (c->width > 0 && text.size() > c->width) ? text.left(c->width) : text;
+        v = (width > 0 && text.size() > width) ? text.left(width) : text;
         break;
     case SqlColumn::Integer:
         v = text.isEmpty() ? nullText() : QVariant(qlonglong(StrToInt(text)));
@@ -647,7 +641,18 @@ void SqlQuery::setValue(const QString& field, const QString& text)
         v = text.isEmpty() ? nullText() : QVariant(text);
         break;
     }
-    d->buffer[i] = v;
+    return v;
+}
+
+void SqlQuery::setValue(const QString& field, const QString& text)
+{
+    if (d->state != State::Edit && d->state != State::Insert)
+        throw DbError(DbError::NotEditing, QStringLiteral("Dataset not in edit or insert mode"));
+    const int i = d->fieldIndex(field);
+    const SqlColumn* c = d->columnOf.value(i);
+    if (!c)
+        throw DbError(DbError::ReadOnly, QStringLiteral("Field '%1' cannot be modified").arg(d->fields[i]));
+    d->buffer[i] = c->fromText(text);
     d->modified[i] = true;
 }
 

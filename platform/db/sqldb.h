@@ -10,7 +10,7 @@
 // key; Edit on an empty result (or Append) + Post becomes an INSERT. Values set on a live row follow
 // the original engine's field rules: text longer than its column is cut, empty text into a numeric
 // column is NULL, and text that is not a number fails for a numeric column.
-#include <plat/db/table.h>
+#include <plat/db/engine.h>
 
 #include <QHash>
 #include <QList>
@@ -31,6 +31,11 @@ struct SqlColumn {
     int width = 0;          // characters, for Text (0: no limit known)
     bool primaryKey = false;
     bool autoIncrement = false;
+
+    // What text set on this column stores, by the field rules: text longer than the column is
+    // cut, empty text into a numeric column is NULL, and text that is not a number fails for a
+    // numeric column (ConvertError). Every way of writing a row applies it.
+    QVariant fromText(const QString& text) const;
 };
 
 struct SqlTableInfo {

@@ -1,69 +1,27 @@
 #pragma once
-// Local tables (the engine's "Paradox" tables) on SQLite, with a cursor like the original
-// table component. One table is one SQLite file named as the table (Picture.db, PageDM.DB) in
-// the folder of its alias; inside it one SQL table under a fixed name plus a small meta table
-// that marks the file as ours and holds the field and index definitions.
+// The cursor on a local table (the engine's "Paradox" tables), like the original table component:
+// a table named by alias and file name, opened, walked in the order of its current index,
+// searched by key, and edited through a buffer that Post writes.
 //
-// Posts are batched in a transaction that is committed by commitAll(), which tables register as a
-// commit point (plat/core/commitpoint.h): the dialog service runs it before any message is shown,
-// the handler guard after every handler, and the cursor before it re-reads the order. A posted row therefore stays posted when a later row fails.
-#include <plat/core/errors.h>
+// Posts are batched in a transaction that is committed at the next commit point (see
+// plat/db/txnregistry.h) and before the cursor re-reads the order, so a posted row stays posted
+// when a later row fails.
+//
+// The pieces it is built from: the alias store (engine.h), the definitions (tabledef.h), the
+// file format (tablefile.h), the value rules (fieldvalue.h), the row order (roworder.h), the key
+// search (keysearch.h) and the commit registry (txnregistry.h).
+#include <plat/db/dataset.h>
+#include <plat/db/engine.h>
+#include <plat/db/tabledef.h>
+#include <plat/db/txnregistry.h>
 
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 #include <memory>
 
 namespace plat::db {
-
-enum class FieldType { String, Integer, Boolean, Float };
-
-struct FieldDef {
-    QString name;
-    FieldType type = FieldType::String;
-    int size = 0;          // characters, for String
-    bool required = false;
-};
-
-struct IndexDef {
-    QString name;          // empty for the primary index
-    QStringList fields;
-    bool primary = false;
-    bool unique = false;
-    bool caseInsensitive = false;
-};
-
-class DbError : public plat::Error {
-public:
-    enum Kind { General, KeyViolation, RequiredField, NotATable, ReadOnly, NotFound, NotEditing };
-    DbError(Kind kind, const QString& message) : Error(message), kind_(kind) {}
-    Kind kind() const { return kind_; }
-
-private:
-    Kind kind_;
-};
-
-// The engine's configuration, engine.ini in the platform configuration folder: one section per
-// alias. Folder aliases: Driver=PARADOX, Path=<Windows path>. SQL aliases: Driver=MYSQL, Server,
-// Port, Database, User, Password, Options.
-namespace engine {
-bool aliasExists(const QString& alias);
-QMap<QString, QString> aliasParams(const QString& alias); // keys as written; empty when missing
-QString aliasPath(const QString& alias);                  // Path, Windows form
-// Adds or replaces a folder alias in memory; saveConfig() writes engine.ini whole and atomically.
-void addStandardAlias(const QString& alias, const QString& winPath, const QString& driver);
-void setAliasParams(const QString& alias, const QMap<QString, QString>& params);
-void saveConfig();  // throws plat::Error when it cannot be written
-void reload();      // forget the in-memory copy (tests)
-} // namespace engine
-
-// Commits every pending posted row of every open table.
-void commitAll();
-
-enum class State { Inactive, Browse, Edit, Insert };
 
 class Table : public QObject {
     Q_OBJECT

@@ -104,6 +104,18 @@ void paint(QPainter& p, Picture picture)
             p.drawLine(QPointF(3.5, y + 0.5), QPointF(9.5, y + 0.5));
         magnifier(p, 9, 9, 3.5);
         break;
+    case Picture::Printer:
+        // Drawn on whole pixels: crisp without smoothing.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QColor(40, 40, 40));
+        p.setBrush(Qt::white);
+        p.drawRect(4, 1, 7, 5);                     // paper going in
+        p.setBrush(QColor(170, 170, 170));
+        p.drawRect(1, 6, 13, 6);                    // body
+        p.setBrush(Qt::white);
+        p.drawRect(4, 10, 7, 5);                    // paper coming out
+        p.fillRect(11, 8, 2, 1, QColor(0, 160, 0)); // lamp
+        break;
     case Picture::Find:
         magnifier(p, 6.5, 6.5, 4.5);
         break;

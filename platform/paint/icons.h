@@ -12,6 +12,7 @@ enum class Picture {
     Refresh,     // two arrows in a circle
     PageSetup,   // page with ruled lines
     Preview,     // page with a magnifying glass
+    Printer,     // grey printer with paper going in and coming out
     Find,        // magnifying glass
     Exit,        // door with an arrow leaving
     Close,       // black cross

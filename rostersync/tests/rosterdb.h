@@ -1,13 +1,14 @@
 #pragma once
-// Test support for rostersync: the MariaDB server that the ctest fixture started
-// (scripts/mariadb-test.sh writes its conn.ini), a fresh pair of databases for one test program
-// (the roster schema with keys and the same tables without any key), the engine aliases that
-// point at them, and the window in a temporary platform with scripted dialogs.
+// Test support for rostersync: a fresh pair of databases for one test program on the MariaDB test
+// server (the ctest fixture mariadb; the roster schema with keys and the same tables without any
+// key), the engine aliases that point at them, and the window in a temporary platform with
+// scripted dialogs.
 #include <plat/gui/app.h>
 #include <plat/gui/dialogs.h>
 #include <plat/core/ini.h>
 #include "synodpas.h"
-#include <plat/db/table.h>
+#include <plat/db/engine.h>
+#include <plat/testkit/mariadb.h>
 #include <plat/testkit/testapp.h>
 #include <plat/core/winpath.h>
 
@@ -42,114 +43,21 @@ inline void ensureApp()
     plat::test::ensureApp(QStringLiteral("rostersync"));
 }
 
-struct Server {
-    QString host, user, password, socket;
-    int port = 0;
-};
-
-inline Server server()
-{
-    const QString dir = qEnvironmentVariable("ROSTERSYNC_DB_DIR");
-    Server s;
-    if (dir.isEmpty() || !QFile::exists(dir + QStringLiteral("/conn.ini")))
-        return s;
-    const plat::IniFile ini(dir + QStringLiteral("/conn.ini"));
-    s.host = ini.readString(QStringLiteral("Server"), QStringLiteral("Host"), QString());
-    s.port = ini.readInteger(QStringLiteral("Server"), QStringLiteral("Port"), 0);
-    s.user = ini.readString(QStringLiteral("Server"), QStringLiteral("User"), QString());
-    s.password = ini.readString(QStringLiteral("Server"), QStringLiteral("Password"), QString());
-    s.socket = ini.readString(QStringLiteral("Server"), QStringLiteral("Socket"), QString());
-    return s;
-}
-
 inline QString sourceDir()
 {
     return qEnvironmentVariable("LUM_SOURCE_DIR");
 }
 
-// The two databases of one test program, reached through an admin connection of the test's own.
-class Databases {
+// The two databases of one test program on the test server: the roster schema with its keys,
+// and the same tables without any key.
+class Databases : public plat::test::TestDatabases {
 public:
     QString keyed, nokey;
 
-    Databases()
+    Databases() : TestDatabases(QStringLiteral("rs"))
     {
-        srv_ = server();
-        if (srv_.port == 0)
-            return;
-        static int serial = 0;
-        const QString base = QStringLiteral("rs_%1_%2").arg(getpid()).arg(++serial);
-        keyed = base + QStringLiteral("_k");
-        nokey = base + QStringLiteral("_n");
-        conn_ = base + QStringLiteral("_admin");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), conn_);
-            db.setHostName(srv_.host);
-            db.setPort(srv_.port);
-            db.setUserName(srv_.user);
-            db.setPassword(srv_.password);
-            db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS"));
-            db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            if (!db.open()) {
-                error_ = db.lastError().text();
-                return;
-            }
-        }
-        create(keyed, QStringLiteral("roster_schema.sql"));
-        create(nokey, QStringLiteral("roster_schema_nokey.sql"));
-        ok_ = error_.isEmpty();
-    }
-
-    ~Databases()
-    {
-        if (conn_.isEmpty())
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(conn_, false);
-            if (db.isOpen()) {
-                QSqlQuery q(db);
-                q.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(keyed));
-                q.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(nokey));
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(conn_);
-    }
-
-    bool ok() const { return ok_; }
-    QString error() const { return srv_.port == 0 ? QStringLiteral("no test server (ROSTERSYNC_DB_DIR/conn.ini)") : error_; }
-    const Server& srv() const { return srv_; }
-
-    // Runs one statement in a database; fails the test on an error.
-    void exec(const QString& database, const QString& sql)
-    {
-        QSqlQuery q(QSqlDatabase::database(conn_));
-        if (!q.exec(QStringLiteral("USE `%1`").arg(database)) || !q.exec(sql))
-            ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    }
-
-    // Rows of a query, every value as text, NULL as "<null>".
-    QList<QStringList> rows(const QString& database, const QString& sql)
-    {
-        QList<QStringList> out;
-        QSqlQuery q(QSqlDatabase::database(conn_));
-        if (!q.exec(QStringLiteral("USE `%1`").arg(database)) || !q.exec(sql)) {
-            ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-            return out;
-        }
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row.append(q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
-            out.append(row);
-        }
-        return out;
-    }
-
-    QString scalar(const QString& database, const QString& sql)
-    {
-        const auto r = rows(database, sql);
-        return r.isEmpty() || r[0].isEmpty() ? QStringLiteral("<none>") : r[0][0];
+        keyed = create(sourceDir() + QStringLiteral("/tests/peers/roster_schema.sql"), QStringLiteral("k"));
+        nokey = create(sourceDir() + QStringLiteral("/tests/peers/roster_schema_nokey.sql"), QStringLiteral("n"));
     }
 
     void clear()
@@ -161,43 +69,7 @@ public:
     }
 
     // Engine alias parameters for a database of this server.
-    QMap<QString, QString> alias(const QString& database) const
-    {
-        return {{QStringLiteral("Driver"), QStringLiteral("MYSQL")},
-                {QStringLiteral("Server"), srv_.host},
-                {QStringLiteral("Port"), QString::number(srv_.port)},
-                {QStringLiteral("Database"), database},
-                {QStringLiteral("User"), srv_.user},
-                {QStringLiteral("Password"), srv_.password}};
-    }
-
-private:
-    void create(const QString& name, const QString& schemaFile)
-    {
-        QSqlQuery q(QSqlDatabase::database(conn_));
-        if (!q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(name))
-            || !q.exec(QStringLiteral("USE `%1`").arg(name))) {
-            error_ = q.lastError().text();
-            return;
-        }
-        QFile f(sourceDir() + QStringLiteral("/tests/peers/") + schemaFile);
-        if (!f.open(QIODevice::ReadOnly)) {
-            error_ = QStringLiteral("cannot read ") + f.fileName();
-            return;
-        }
-        QString text;
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                text += line + QLatin1Char('\n');
-        for (const QString& stmt : text.split(QLatin1Char(';')))
-            if (!stmt.trimmed().isEmpty() && !q.exec(stmt))
-                error_ = q.lastError().text();
-    }
-
-    Server srv_;
-    QString conn_;
-    QString error_;
-    bool ok_ = false;
+    QMap<QString, QString> alias(const QString& database) const { return server().alias(database); }
 };
 
 inline Databases& databases()

@@ -1,31 +1,8 @@
-// The batch files: reading quote-comma lines by position, and importing every line.
+// The batch files: every line read by position and upserted.
 #include "rosterdb.h"
 #include <plat/core/wintext.h>
 
 using rtest::RosterTest;
-
-TEST(QuoteCommaLine, FieldsByPosition)
-{
-    struct Case {
-        const char* line;
-        int count;
-        QStringList fields;
-    } cases[] = {
-        {"\"a\",\"b\",\"c\"", 3, {"a", "b", "c"}},
-        {"\"a\",\"b\",\"c\",\"d\"", 3, {"a", "b", "c"}},               // extra fields ignored
-        {"\"a,1\",\"b\"\"x\",\"c\"", 3, {"a,1", "b\"\"x", "c"}},       // commas and quotes inside
-        {"\"a\",\"\",\"c\"", 3, {"a", "", "c"}},
-        {"\"a\",\"b\",\"c d", 3, {"a", "b", ""}},                      // last field without its quote
-        {"\"a\",\"b\",\"c\"\"x\"", 3, {"a", "b", "c"}},                 // last field ends at a quote
-        {"", 3, {"", "", ""}},
-        {"\"a\",\"b\"", 3, {"a", "", ""}},                             // short line: later values empty
-        {"\"a\",\"bcdef\"", 3, {"a", "", "def"}},                      // ... or cut short
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(ReadQuoteCommaFields(QString::fromLatin1(c.line), c.count), c.fields);
-    }
-}
 
 namespace {
 QByteArray memberLine(const QStringList& f)
@@ -81,6 +58,18 @@ TEST_F(RosterTest, BatchFailuresAreSilentAndLaterLinesStillRun)
                    memberLine({"C1", "", "", "", "", "", "", "", "", "", "", "", "P2", "A", "B", "", "", "", "", ""}) + "\r\n");
     EXPECT_EQ(act("assembly_multiple"), QStringList{});
     EXPECT_EQ(db->scalar(db->nokey, "SELECT GROUP_CONCAT(id_people) FROM assembly"), "P2");
+}
+
+TEST_F(RosterTest, BatchLineLongerThanItsColumnIsStoredCutOnTheInsertPath)
+{
+    start(QStringLiteral("NoKeySql"));
+    const QString longLast = QString(50, QLatin1Char('L'));
+    env->writeFile(hostDir() + "/_assembly.txt",
+                   memberLine({"C1", "", "", "Molde", "", "", "", "", "", "", "", "", "P1", "Bo", longLast, "", "", "", "", ""}) + "\r\n" +
+                   memberLine({"C1", "", "", "Oslo", "", "", "", "", "", "", "", "", "P2", "Al", "Ek", "", "", "", "", ""}) + "\r\n");
+    EXPECT_EQ(act("assembly_multiple"), QStringList{});
+    EXPECT_EQ(db->rows(db->nokey, "SELECT id_people, city, last_name_member FROM assembly ORDER BY id_people"),
+              (QList<QStringList>{{"P1", "Molde", longLast.left(40)}, {"P2", "Oslo", "Ek"}}));
 }
 
 TEST_F(RosterTest, ChurchBatchSetsTheStatusAndUpsertsEveryLine)

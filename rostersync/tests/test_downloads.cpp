@@ -49,6 +49,22 @@ TEST_F(RosterTest, AssemblyChangesKeepTheirOwnFieldOrder)
               "\"Lay voting member\",\"12.50\",\"\",\"Ann\",\"Lee\",\"\",\"Dr\",\"\"\r\n");
 }
 
+TEST_F(RosterTest, LineBreaksInsideValuesKeepOneRecordOnOneLine)
+{
+    start();
+    db->exec(db->keyed, "INSERT INTO churches (id_church, church_name, addr_ln1, city, internet_modified) "
+                        "VALUES ('C1', 'Grace\\r', 'Box 2\\r\\nRear', 'A\\nB', 1)");
+    db->exec(db->keyed, "INSERT INTO assembly (id_people_auto, id_people, first_name_member, titled, internet_modified) "
+                        "VALUES (9, 'P1', '\\nAnn', 'Dr\\n\\n', 1)");
+    EXPECT_EQ(act("church_changes_download"), QStringList{kChurchDone});
+    EXPECT_EQ(env->readFile(hostDir() + "/_downch.txt"),
+              "\"C1\",\"\",\"Grace \",\"Box 2  Rear\",\"\",\"A B\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(act("assembly_changes_download"), QStringList{kMemberDone});
+    EXPECT_EQ(env->readFile(hostDir() + "/_downas.txt"),
+              "\"\",\"P1\",\"9\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+              "\" Ann\",\"\",\"\",\"Dr  \",\"\"\r\n");
+}
+
 TEST_F(RosterTest, NoFlaggedRowGivesAnEmptyFile)
 {
     start();

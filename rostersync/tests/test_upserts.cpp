@@ -151,6 +151,26 @@ TEST_F(RosterTest, InsertStatementOnKeylessTablesStoresValuesExactly)
               QStringList{"Error Inserting New Record"});
 }
 
+// The field rules hold on the INSERT path too: a value longer than its column is stored cut, as
+// the edit path stores it, instead of the server refusing the whole row.
+TEST_F(RosterTest, FieldRulesOnTheInsertPath)
+{
+    start(QStringLiteral("NoKeySql"));
+    const QString longCity = QString(45, QLatin1Char('c'));
+    EXPECT_EQ(act("assembly_single", member("P1", "Lee", "Ann", {{"city", longCity}, {"zip_code", "123456789012"}})),
+              QStringList{});
+    // The status line still shows the statement with the values as given.
+    EXPECT_TRUE(statuses.contains("Insert INTO assembly SET id_people='P1',city='" + longCity +
+                                  "',zip_code='123456789012',first_name_member='Ann',last_name_member='Lee',internet_modified='0'"));
+    EXPECT_EQ(db->rows(db->nokey, "SELECT id_people, city, zip_code, last_name_member FROM assembly"),
+              (QList<QStringList>{{"P1", longCity.left(40), "1234567890", "Lee"}}));
+
+    const QString longName = QString(70, QLatin1Char('n'));
+    EXPECT_EQ(act("church_single", church("C1", longName, "Bergen", {{"delegates", " 3"}})), QStringList{});
+    EXPECT_EQ(db->rows(db->nokey, "SELECT id_church, church_name, city, delegates FROM churches"),
+              (QList<QStringList>{{"C1", longName.left(60), "Bergen", "3"}}));
+}
+
 TEST_F(RosterTest, FieldRulesOnTheEditPath)
 {
     db->exec(db->keyed, "INSERT INTO assembly (id_people, amount_owed, email_addr) VALUES ('P1', 7, 'old@x')");

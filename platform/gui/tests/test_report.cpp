@@ -362,11 +362,13 @@ TEST_F(ReportTest, PicturesAreReadByTheirExtension)
     ASSERT_TRUE(red.save(path(QStringLiteral("red.jpg")), "jpg"));
     ASSERT_TRUE(red.save(path(QStringLiteral("png-inside.jpg")), "png"));
     ASSERT_TRUE(red.save(path(QStringLiteral("upper.JPG")), "jpg"));
+    ASSERT_TRUE(red.save(path(QStringLiteral("red.jpe")), "jpg"));
     QFile(path(QStringLiteral("broken.jpg"))).open(QIODevice::WriteOnly);
 
     struct Case { const char* name; bool readable; };
     const Case cases[] = {
-        {"red.png", false}, {"red.bmp", true}, {"red.jpg", true}, {"upper.JPG", true},
+        // One rule with the picture layer: its six extensions only.
+        {"red.png", false}, {"red.bmp", true}, {"red.jpg", true}, {"upper.JPG", true}, {"red.jpe", false},
         {"png-inside.jpg", false}, {"broken.jpg", false}, {"missing.jpg", false},
     };
     for (const Case& c : cases) {

@@ -1,21 +1,86 @@
-// The SQL alias connection and the query object's live-result rule, against the test server.
-#include "rosterdb.h"
-
+// The SQL alias connection and the query object's live-result rule, against the MariaDB test
+// server (the ctest fixture mariadb), on the roster tables of the test peers: one database with
+// their keys, one with the same tables without any key.
 #include <plat/db/sqldb.h>
+#include <plat/testkit/mariadb.h>
+#include <plat/testkit/testenv.h>
 
-using rtest::RosterTest;
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <memory>
+
 using namespace plat::db;
 
 namespace {
-class SqlDbTest : public RosterTest {
+
+class CoreApp : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char arg0[] = "test_sqldb";
+        static char* argv[] = {arg0, nullptr};
+        app_ = new QCoreApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        databases.reset();
+        delete app_;
+    }
+
+    struct Databases : plat::test::TestDatabases {
+        QString keyed, nokey;
+        Databases() : TestDatabases(QStringLiteral("sq"))
+        {
+            const QString peers = qEnvironmentVariable("LUM_SOURCE_DIR") + QStringLiteral("/tests/peers/");
+            keyed = create(peers + QStringLiteral("roster_schema.sql"), QStringLiteral("k"));
+            nokey = create(peers + QStringLiteral("roster_schema_nokey.sql"), QStringLiteral("n"));
+        }
+        QMap<QString, QString> alias(const QString& database) const { return server().alias(database); }
+    };
+    static inline std::unique_ptr<Databases> databases;
+
+private:
+    QCoreApplication* app_ = nullptr;
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreApp);
+
+// A temporary platform with the engine aliases WexoSql (keyed tables), NoKeySql (keyless
+// tables) and DeadSql (a closed port), and empty tables.
+class SqlDbTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        if (!CoreApp::databases)
+            CoreApp::databases = std::make_unique<CoreApp::Databases>();
+        db = CoreApp::databases.get();
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        env = std::make_unique<plat::test::TestEnv>();
+        engine::reload();
+        engine::setAliasParams(QStringLiteral("WexoSql"), db->alias(db->keyed));
+        engine::setAliasParams(QStringLiteral("NoKeySql"), db->alias(db->nokey));
+        auto dead = db->alias(db->keyed);
+        dead[QStringLiteral("Port")] = QStringLiteral("1");
+        engine::setAliasParams(QStringLiteral("DeadSql"), dead);
+        for (const QString& d : {db->keyed, db->nokey}) {
+            db->exec(d, QStringLiteral("DELETE FROM assembly"));
+            db->exec(d, QStringLiteral("DELETE FROM churches"));
+        }
+    }
+
     void connect(const QString& alias = QStringLiteral("WexoSql"))
     {
         conn.setAliasName(alias);
         conn.open();
     }
+
+    CoreApp::Databases* db = nullptr;
+    std::unique_ptr<plat::test::TestEnv> env;
     SqlDatabase conn;
 };
+
 } // namespace
 
 TEST_F(SqlDbTest, AliasesThatCannotConnect)
