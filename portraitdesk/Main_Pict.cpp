@@ -295,6 +295,7 @@ void TfrmLumtPict::Scale1Click()
         return;
     }
     frmScale->show();
+    frmScale->activateWindow();
     frmScale->SpinWidth->SetValue(Image1->width());
     frmScale->SpinHeight->SetValue(Image1->height());
 }
