@@ -218,6 +218,7 @@ TEST_F(PictureTest, MetafilesPrintAsVectors)
     }
     const QByteArray bytes = env.readFile(pdf);
     EXPECT_FALSE(bytes.contains("/Subtype /Image"));
+    EXPECT_TRUE(bytes.contains("/FontFile"));               // the text went as text
     EXPECT_LT(bytes.size(), 60000);
 }
 
