@@ -4,6 +4,7 @@
 #include <plat/gui/driver.h>
 #include <plat/core/commitpoint.h>
 #include <plat/core/errors.h>
+#include <plat/core/net.h>
 #include <plat/paint/icons.h>
 #include <plat/core/winpath.h>
 
@@ -143,6 +144,11 @@ App::App(int& argc, char** argv, const QString& title)
     QApplication::setQuitOnLastWindowClosed(false);
     s.quit = false;
     setTitle(title);
+    // While a network client waits, the windows repaint and take clicks.
+    net::setProgressHook([](qint64, qint64) {
+        processEvents();
+        return true;
+    });
     detail::loadScriptFromEnvironment();
 }
 
@@ -154,6 +160,7 @@ App::~App()
     delete s.watcher;
     s.watcher = nullptr;
     s.mainForm = nullptr;
+    net::setProgressHook({});
     delete s.qapp;
     s.qapp = nullptr;
     s.onException = nullptr;
