@@ -1,14 +1,11 @@
 #include "download.h"
 
-#include <plat/gui/app.h>
 #include <plat/core/config.h>
 #include <plat/core/delphi.h>
-#include <plat/gui/dialogs.h>
 #include <plat/core/errors.h>
-#include <plat/core/http.h>
 #include <plat/core/ini.h>
-#include <plat/core/winpath.h>
-#include <plat/core/wintext.h>
+#include <plat/gui/app.h>
+#include <plat/gui/dialogs.h>
 
 #include <QFont>
 #include <QPalette>
@@ -29,28 +26,6 @@ bool replyIsConnected(const QString& reply)
 }
 
 } // namespace
-
-void TNMHTTP::Get(const QString& url)
-{
-    plat::http::Options options;
-    options.http10 = true;
-    options.proxyHost = Proxy;
-    options.proxyPort = ProxyPort;
-    options.progress = [](qint64, qint64) {
-        plat::processEvents();
-        return true;
-    };
-    // Blanks, control and non-ASCII bytes cannot stand in a request line; everything else goes
-    // out as given (text the host already encoded stays as it is).
-    const QByteArray request = plat::http::encodeRequestText(plat::toAnsi(url));
-    if (InputFileMode) {
-        options.bodyFile = plat::hostPath(Body);
-        plat::http::get(request, options);
-    } else {
-        const plat::http::Reply reply = plat::http::get(request, options);
-        Body = plat::fromAnsi(reply.body);
-    }
-}
 
 Tphp_download::Tphp_download(QWidget* parent) : QWidget(parent)
 {
@@ -73,6 +48,11 @@ Tphp_download::Tphp_download(QWidget* parent) : QWidget(parent)
     b_close->setObjectName(QStringLiteral("b_close"));
     b_close->setGeometry(152, 96, 75, 25);
     plat::onEvent(b_close, &QPushButton::clicked, this, [this] { b_closeClick(); });
+
+    NMHTTP1.Body = QStringLiteral("_bizdown.txt");
+    NMHTTP1.Header = QStringLiteral("_bizhead.txt");
+    NMHTTP1.InputFileMode = true;
+    NMHTTP1.OutputFileMode = false;
 }
 
 void Tphp_download::setLaunchArguments(const QStringList& args)

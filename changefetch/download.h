@@ -2,24 +2,13 @@
 // The change downloader's window and its download run: check that the synod web server answers
 // (asking for a proxy when it does not), then fetch the change script's reply into the change
 // file in the current folder.
+#include <plat/core/httpclient.h>
+
 #include <QStringList>
 #include <QWidget>
 
 class QPlainTextEdit;
 class QPushButton;
-
-// The window's HTTP client, with the settings the download steps switch on it. The reply header
-// always stays in memory (no header file is written).
-struct TNMHTTP {
-    QString Proxy;                          // empty: no proxy
-    int ProxyPort = 0;                      // 0: 80
-    QString Body = QStringLiteral("_bizdown.txt"); // file name in file mode, reply text otherwise
-    bool InputFileMode = true;              // reply body into the file named by Body
-
-    // GET over HTTP/1.0; the window keeps processing its messages meanwhile. Raises only when the
-    // transfer fails; an error status is a reply like any other.
-    void Get(const QString& url);
-};
 
 class Tphp_download : public QWidget {
     Q_OBJECT
@@ -28,7 +17,8 @@ public:
 
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* b_close = nullptr;
-    TNMHTTP NMHTTP1;
+    // Both requests; the reply header always stays in memory (no header file is written).
+    plat::HttpClient NMHTTP1;
 
     // The launch arguments as the host gave them; without this the window reads the application's
     // own argument list.

@@ -17,37 +17,11 @@
 
 TDBSelect* DBSelect = nullptr;
 
-void TFileListBox::SetDirectory(const QString& winDir)
-{
-    directory_ = winDir;
-    Update();
-}
-
-void TFileListBox::SetMask(const QString& mask)
-{
-    mask_ = mask;
-    Update();
-}
-
-QString TFileListBox::FileName() const
-{
-    const QListWidgetItem* item = currentItem();
-    return item && item->isSelected() ? item->text() : QString();
-}
-
-void TFileListBox::Update()
-{
-    clear();
-    if (directory_.isEmpty() && mask_.isEmpty())
-        return;
-    addItems(plat::listFiles(directory_, mask_));
-}
-
 TDBSelect::TDBSelect(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DBSelect"));
     setWindowTitle(QStringLiteral("Select DataBase"));
-    FileListBox1 = new TFileListBox(this);
+    FileListBox1 = new plat::FileListBox(this);
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
     BOpen = new QPushButton(QStringLiteral("Open"), this);
     BOpen->setObjectName(QStringLiteral("BOpen"));

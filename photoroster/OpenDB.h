@@ -1,26 +1,10 @@
 #pragma once
 // The Open dialog: pick another directory table among the "*.db" files of the picture folder.
+#include <plat/gui/filelistbox.h>
+
 #include <QDialog>
-#include <QListWidget>
 
 class QPushButton;
-
-// A list of the files of one folder that match a mask.
-class TFileListBox : public QListWidget {
-    Q_OBJECT
-public:
-    using QListWidget::QListWidget;
-    void SetDirectory(const QString& winDir);
-    void SetMask(const QString& mask);
-    QString Directory() const { return directory_; }
-    QString Mask() const { return mask_; }
-    QString FileName() const; // selected name, empty when none
-    void Update();
-
-private:
-    QString directory_;
-    QString mask_ = QStringLiteral("*.*");
-};
 
 class TDBSelect : public QDialog {
     Q_OBJECT
@@ -30,7 +14,7 @@ public:
     void BOpenClick();
     void BCancelClick();
 
-    TFileListBox* FileListBox1 = nullptr;
+    plat::FileListBox* FileListBox1 = nullptr;
     QPushButton* BOpen = nullptr;
     QPushButton* BCancel = nullptr;
 };

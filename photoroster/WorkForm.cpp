@@ -10,6 +10,7 @@
 #include "newdlg.h"
 
 #include <plat/gui/app.h>
+#include <plat/gui/commands.h>
 #include <plat/core/delphi.h>
 #include <plat/gui/dialogs.h>
 #include <plat/gui/grid.h>
@@ -24,7 +25,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,35 +90,12 @@ TWorkGrid::TWorkGrid(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Record Maintenance Form"));
     resize(642, 388);
 
-    using plat::icons::Picture;
-    const QIcon iNew = plat::icons::icon(Picture::NewFile);
-    const QIcon iOpen = plat::icons::icon(Picture::OpenFolder);
-    const QIcon iUpdate = plat::icons::icon(Picture::Refresh);
-    const QIcon iPage = plat::icons::icon(Picture::PageSetup);
-    const QIcon iPreview = plat::icons::icon(Picture::Preview);
-    const QIcon iPrint = PrinterIcon();
-    const QIcon iFind = plat::icons::icon(Picture::Find);
-    const QIcon iExit = plat::icons::icon(Picture::Exit);
-    const QIcon iHelp = plat::icons::icon(Picture::Help);
-
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, ToolBar1);
-    spNew = addSpeedButton("spNew", "New", iNew, &TWorkGrid::spNewClick);
-    spOpen = addSpeedButton("spOpen", "Open", iOpen, &TWorkGrid::spOpenClick);
-    spUpdate = addSpeedButton("spUpdate", "Update", iUpdate, &TWorkGrid::spUpdateClick);
-    ToolBar1->addSeparator();
-    spPage = addSpeedButton("spPage", "Page Setup", iPage, &TWorkGrid::spPageClick);
-    spPreview = addSpeedButton("spPreview", "Print Preview", iPreview, &TWorkGrid::spPreviewClick);
-    spPrint = addSpeedButton("spPrint", "Print", iPrint, &TWorkGrid::spPrintClick);
-    ToolBar1->addSeparator();
-    spFind = addSpeedButton("spFind", "Find", iFind, &TWorkGrid::spFindClick);
-    ToolBar1->addSeparator();
-    spExit = addSpeedButton("spExit", "Exit Program", iExit, &TWorkGrid::spExitClick);
-    spHelp = addSpeedButton("spHelp", "Pictorial Help", iHelp, &TWorkGrid::spHelpClick);
 
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
@@ -137,45 +114,36 @@ TWorkGrid::TWorkGrid(QWidget* parent) : QMainWindow(parent)
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     File1 = MainMenu1->addMenu(QStringLiteral("&File"));
     File1->setObjectName(QStringLiteral("File1"));
-    New = addItem(File1, "New", "&New", iNew, &TWorkGrid::NewClick);
-    Open = addItem(File1, "Open", "&Open", iOpen, &TWorkGrid::OpenClick);
-    Update = addItem(File1, "Update", "&Update", iUpdate, &TWorkGrid::UpdateClick);
-    File1->addSeparator();
-    PageSetup1 = addItem(File1, "PageSetup1", "Page &Setup", iPage, &TWorkGrid::PageSetup1Click);
-    Preview1 = addItem(File1, "Preview1", "Pre&view", iPreview, &TWorkGrid::Preview1Click);
-    Print1 = addItem(File1, "Print1", "&Print", iPrint, &TWorkGrid::Print1Click);
-    File1->addSeparator();
-    Exit1 = addItem(File1, "Exit1", "E&xit", iExit, &TWorkGrid::Exit1Click);
     Edit1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Find1 = addItem(Edit1, "Find1", "&Find", iFind, &TWorkGrid::Find1Click);
     Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
-    HelpFile1 = addItem(Help1, "HelpFile1", "&Help File", iHelp, &TWorkGrid::HelpFile1Click);
-}
 
-QToolButton* TWorkGrid::addSpeedButton(const QString& name, const QString& hint, const QIcon& icon,
-                                       void (TWorkGrid::*handler)())
-{
-    auto* b = new QToolButton(ToolBar1);
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    b->setIcon(icon);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setFixedSize(23, 22);
-    ToolBar1->addWidget(b);
-    plat::onEvent(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
-    return b;
-}
-
-QAction* TWorkGrid::addItem(QMenu* menu, const QString& name, const QString& caption,
-                            const QIcon& icon, void (TWorkGrid::*handler)())
-{
-    auto* a = menu->addAction(icon, caption);
-    a->setObjectName(name);
-    plat::onEvent(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    return a;
+    // Each menu item has its tool-bar button, in the tool bar's order.
+    using plat::icons::Picture;
+    plat::addCommand(File1, ToolBar1, {"New", "&New", "spNew", "New", plat::icons::icon(Picture::NewFile)},
+                     this, &TWorkGrid::NewClick, New, spNew);
+    plat::addCommand(File1, ToolBar1, {"Open", "&Open", "spOpen", "Open", plat::icons::icon(Picture::OpenFolder)},
+                     this, &TWorkGrid::OpenClick, Open, spOpen);
+    plat::addCommand(File1, ToolBar1, {"Update", "&Update", "spUpdate", "Update", plat::icons::icon(Picture::Refresh)},
+                     this, &TWorkGrid::UpdateClick, Update, spUpdate);
+    File1->addSeparator();
+    ToolBar1->addSeparator();
+    plat::addCommand(File1, ToolBar1, {"PageSetup1", "Page &Setup", "spPage", "Page Setup", plat::icons::icon(Picture::PageSetup)},
+                     this, &TWorkGrid::PageSetup1Click, PageSetup1, spPage);
+    plat::addCommand(File1, ToolBar1, {"Preview1", "Pre&view", "spPreview", "Print Preview", plat::icons::icon(Picture::Preview)},
+                     this, &TWorkGrid::Preview1Click, Preview1, spPreview);
+    plat::addCommand(File1, ToolBar1, {"Print1", "&Print", "spPrint", "Print", plat::icons::icon(Picture::Printer)},
+                     this, &TWorkGrid::Print1Click, Print1, spPrint);
+    File1->addSeparator();
+    ToolBar1->addSeparator();
+    plat::addCommand(Edit1, ToolBar1, {"Find1", "&Find", "spFind", "Find", plat::icons::icon(Picture::Find)},
+                     this, &TWorkGrid::Find1Click, Find1, spFind);
+    ToolBar1->addSeparator();
+    plat::addCommand(File1, ToolBar1, {"Exit1", "E&xit", "spExit", "Exit Program", plat::icons::icon(Picture::Exit)},
+                     this, &TWorkGrid::Exit1Click, Exit1, spExit);
+    plat::addCommand(Help1, ToolBar1, {"HelpFile1", "&Help File", "spHelp", "Pictorial Help", plat::icons::icon(Picture::Help)},
+                     this, &TWorkGrid::HelpFile1Click, HelpFile1, spHelp);
 }
 
 void TWorkGrid::closeEvent(QCloseEvent* event)

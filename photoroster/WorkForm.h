@@ -49,16 +49,6 @@ public:
     void HelpFile1Click();
     void DBGrid1CellClick();
 
-    void spNewClick() { NewClick(); }
-    void spOpenClick() { OpenClick(); }
-    void spUpdateClick() { UpdateClick(); }
-    void spPageClick() { PageSetup1Click(); }
-    void spPreviewClick() { Preview1Click(); }
-    void spPrintClick() { Print1Click(); }
-    void spFindClick() { Find1Click(); }
-    void spExitClick() { Exit1Click(); }
-    void spHelpClick() { HelpFile1Click(); }
-
     QToolBar* ToolBar1 = nullptr;
     QToolButton *spNew = nullptr, *spOpen = nullptr, *spUpdate = nullptr, *spPage = nullptr,
                 *spPreview = nullptr, *spPrint = nullptr, *spFind = nullptr, *spExit = nullptr,
@@ -72,12 +62,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-
-private:
-    QToolButton* addSpeedButton(const QString& name, const QString& hint, const QIcon& icon,
-                                void (TWorkGrid::*handler)());
-    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QIcon& icon,
-                     void (TWorkGrid::*handler)());
 };
 
 extern TWorkGrid* WorkGrid;

@@ -5,112 +5,26 @@
 #include "WorkForm.h"
 #include "frmat.h"
 
+#include <plat/core/winpath.h>
+#include <plat/db/table.h>
 #include <plat/gui/app.h>
+#include <plat/gui/commands.h>
 #include <plat/gui/dialogs.h>
 #include <plat/paint/icons.h>
-#include <plat/db/table.h>
-#include <plat/core/winpath.h>
+#include <plat/paint/reportpaint.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QImageReader>
-#include <QKeyEvent>
-#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
 TLumForm1* LumForm1 = nullptr;
-
-// ---------------------------------------------------------------------------------------------
-
-TSpinEdit::TSpinEdit(QWidget* parent, int minValue, int maxValue, int value) : QSpinBox(parent)
-{
-    setRange(minValue, maxValue);
-    setValue(value);
-    setSingleStep(1);
-    setWrapping(false);
-    setAccelerated(false);
-    // No typing: the arrows and the up and down keys still step the value.
-    lineEdit()->setReadOnly(true);
-    setContextMenuPolicy(Qt::NoContextMenu);
-}
-
-void TSpinEdit::keyPressEvent(QKeyEvent* event)
-{
-    // One unit a step: no jumps by pages.
-    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
-        event->ignore();
-        return;
-    }
-    QSpinBox::keyPressEvent(event);
-}
-
-void TSpinEdit::wheelEvent(QWheelEvent* event)
-{
-    event->ignore();
-}
-
-void TShape::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void TPreviewImage::SetPicture(const QImage& image)
-{
-    picture_ = image;
-    if (image.isNull())
-        PictureFile.clear();
-    update();
-}
-
-void TPreviewImage::SetStretch(bool stretch)
-{
-    stretch_ = stretch;
-    update();
-}
-
-void TPreviewImage::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    if (!picture_.isNull()) {
-        p.save();
-        p.setClipRect(rect());
-        if (stretch_) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(rect(), picture_);
-        } else {
-            p.drawImage(QPoint(0, 0), picture_);
-        }
-        p.restore();
-    }
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-QImage ReadPictureFile(const QString& hostPath)
-{
-    // Read as the format the extension names, as the picture classes did.
-    QByteArray format = QFileInfo(hostPath).suffix().toLower().toLatin1();
-    if (format == "jpg" || format == "jpe" || format == "jfif")
-        format = "jpeg";
-    QImageReader reader(hostPath, format);
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -171,69 +85,42 @@ TLumForm1::TLumForm1(QWidget* parent) : QMainWindow(parent)
     move(51, 30);
 
     using plat::icons::Picture;
-    const QIcon iDefault = plat::icons::icon(Picture::Undo);
-    const QIcon iSetup = plat::icons::icon(Picture::PageSetup);
-    const QIcon iPreview = plat::icons::icon(Picture::Preview);
-    const QIcon iPrint = PrinterIcon();
-    const QIcon iExit = plat::icons::icon(Picture::Close);
-    const QIcon iHelp = plat::icons::icon(Picture::Help);
-
-    // Menu
-    QMenuBar* MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* File1 = MainMenu1->addMenu(QStringLiteral("&File"));
-    auto item = [this](QMenu* menu, const char* name, const char* caption, const QIcon& ic,
-                       void (TLumForm1::*handler)()) {
-        QAction* a = menu->addAction(ic, QString::fromLatin1(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        plat::onEvent(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-        return a;
-    };
-    Default1 = item(File1, "Default1", "&Default", iDefault, &TLumForm1::Default1Click);
-    PageSetup2 = item(File1, "PageSetup2", "Printer &Setup", iSetup, &TLumForm1::PageSetup2Click);
-    PrintPreview1 = item(File1, "PrintPreview1", "Print Pre&view", iPreview, &TLumForm1::PrintPreview1Click);
-    Print1 = item(File1, "Print1", "&Print", iPrint, &TLumForm1::Print1Click);
-    File1->addSeparator()->setEnabled(false);
-    Exit = item(File1, "Exit", "E&xit", iExit, &TLumForm1::ExitClick);
-    QMenu* Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
-    HelpFile1 = item(Help1, "HelpFile1", "&Help File", iHelp, &TLumForm1::HelpFile1Click);
-
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     client->setFixedSize(565, 405);
     setCentralWidget(client);
 
-    // Cool bar with a flat tool bar
+    // Menu, and a cool bar with a flat tool bar; each menu item has its button.
+    QMenuBar* MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu* File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    QMenu* Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     auto* ToolBar1 = new QToolBar(client);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setGeometry(0, 0, 565, 25);
     ToolBar1->setIconSize(QSize(16, 16));
-    auto button = [this, ToolBar1](const char* name, const char* hint, const QIcon& ic,
-                                   void (TLumForm1::*handler)()) {
-        auto* b = new QToolButton(ToolBar1);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(QString::fromLatin1(hint));
-        b->setIcon(ic);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setFixedSize(23, 22);
-        ToolBar1->addWidget(b);
-        plat::onEvent(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
-        return b;
-    };
-    spDefault = button("spDefault", "Default Settings", iDefault, &TLumForm1::Default1Click);
-    spPrintSetup = button("spPrintSetup", "Printer Setup", iSetup, &TLumForm1::PageSetup2Click);
-    spPreview = button("spPreview", "Print Preview", iPreview, &TLumForm1::PrintPreview1Click);
-    spPrint = button("spPrint", "Print", iPrint, &TLumForm1::Print1Click);
-    spExit = button("spExit", "Close Window", iExit, &TLumForm1::ExitClick);
-    spHelp = button("spHelp", "Pictorial Help", iHelp, &TLumForm1::HelpFile1Click);
+    plat::addCommand(File1, ToolBar1, {"Default1", "&Default", "spDefault", "Default Settings", plat::icons::icon(Picture::Undo)},
+                     this, &TLumForm1::Default1Click, Default1, spDefault);
+    plat::addCommand(File1, ToolBar1, {"PageSetup2", "Printer &Setup", "spPrintSetup", "Printer Setup", plat::icons::icon(Picture::PageSetup)},
+                     this, &TLumForm1::PageSetup2Click, PageSetup2, spPrintSetup);
+    plat::addCommand(File1, ToolBar1, {"PrintPreview1", "Print Pre&view", "spPreview", "Print Preview", plat::icons::icon(Picture::Preview)},
+                     this, &TLumForm1::PrintPreview1Click, PrintPreview1, spPreview);
+    plat::addCommand(File1, ToolBar1, {"Print1", "&Print", "spPrint", "Print", plat::icons::icon(Picture::Printer)},
+                     this, &TLumForm1::Print1Click, Print1, spPrint);
+    File1->addSeparator()->setEnabled(false);
+    plat::addCommand(File1, ToolBar1, {"Exit", "E&xit", "spExit", "Close Window", plat::icons::icon(Picture::Close)},
+                     this, &TLumForm1::ExitClick, Exit, spExit);
+    plat::addCommand(Help1, ToolBar1, {"HelpFile1", "&Help File", "spHelp", "Pictorial Help", plat::icons::icon(Picture::Help)},
+                     this, &TLumForm1::HelpFile1Click, HelpFile1, spHelp);
 
     // Setup preview (laid out afresh by ShowSetupPreview)
-    Shape1 = new TShape(client);
+    Shape1 = new plat::Shape(client);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(0, 30, 247, 210);
-    Image1 = new TPreviewImage(client);
+    Image1 = new plat::Image(client);
     Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->SetStretch(true);
+    Image1->SetFrame(true);
     Image1->setGeometry(40, 32, 145, 121);
     QLineEdit** edits[4] = {&Edit1, &Edit2, &Edit3, &Edit4};
     for (int k = 0; k < 4; ++k) {
@@ -257,6 +144,7 @@ TLumForm1::TLumForm1(QWidget* parent) : QMainWindow(parent)
     auto spin = [this, client](const char* name, int x, int y, int lo, int hi, int v) {
         auto* s = new TSpinEdit(client, lo, hi, v);
         s->setObjectName(QString::fromLatin1(name));
+        s->SetEditorEnabled(false);
         s->setGeometry(x, y, 57, 22);
         return s;
     };
@@ -334,7 +222,7 @@ void TLumForm1::LoadPicture(const QString& picid)
         return;
     }
     const QString host = plat::hostPath(file);
-    QImage image = ReadPictureFile(host);
+    QImage image = plat::report::loadPicture(host);
     // A file the reader rejects stops here; the preview keeps what it showed.
     if (image.isNull())
         throw plat::Error(QStringLiteral("Cannot read the picture ") + file + QStringLiteral("."));

@@ -16,6 +16,7 @@ TNUpReport::TNUpReport(int slotCount, const QString& formName, const QString& re
 {
     setObjectName(formName);
     report_.Name = reportName;
+    report_.Title = kDirectoryTitle;
     QRBand1.Name = QStringLiteral("QRBand1");
     QRBand1.Color = Qt::white;
     QRBand1.BeforePrint = [this] { QRBand1BeforePrint(); };
@@ -24,6 +25,7 @@ TNUpReport::TNUpReport(int slotCount, const QString& formName, const QString& re
     for (int i = 1; i <= n_; ++i) {
         auto box = std::make_unique<TQRImage>();
         box->Name = QStringLiteral("QRImage%1").arg(i);
+        box->Frame = true;
         QRBand1.Controls << box.get();
         images_.push_back(std::move(box));
     }

@@ -6,45 +6,19 @@
 
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
 #include <mutex>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace plat::http {
 
 namespace {
 
-Limits g_limits;
-ProgressHook g_hook;
-int g_loopbackOnly = -1;   // -1: not yet decided (environment read on first use)
-int g_refused = 0;
-
 void globalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool loopbackOnly()
-{
-    if (g_loopbackOnly < 0)
-        g_loopbackOnly = qEnvironmentVariableIntValue("LUMETRA_HTTP_LOOPBACK_ONLY") != 0 ? 1 : 0;
-    return g_loopbackOnly == 1;
-}
-
-bool isLoopbackName(QByteArray host)
-{
-    host = host.toLower();
-    if (host.startsWith('[') && host.endsWith(']'))
-        host = host.mid(1, host.size() - 2);
-    if (host == "localhost" || host == "::1")
-        return true;
-    in_addr a4{};
-    if (inet_pton(AF_INET, host.constData(), &a4) == 1)
-        return (ntohl(a4.s_addr) >> 24) == 127;
-    return false;
 }
 
 // Host part of "scheme://host:port/..." or of a bare "host:port".
@@ -68,37 +42,34 @@ QByteArray hostOf(const QByteArray& address)
     return colon >= 0 ? rest.left(colon) : rest;
 }
 
-curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* addr)
-{
-    if (loopbackOnly()) {
-        bool ok = false;
-        if (addr->family == AF_INET) {
-            const auto* sin = reinterpret_cast<const sockaddr_in*>(&addr->addr);
-            ok = (ntohl(sin->sin_addr.s_addr) >> 24) == 127;
-        } else if (addr->family == AF_INET6) {
-            const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(&addr->addr);
-            ok = IN6_IS_ADDR_LOOPBACK(&sin6->sin6_addr);
-        }
-        if (!ok) {
-            ++g_refused;
-            return CURL_SOCKET_BAD;
-        }
-    }
-    return ::socket(addr->family, addr->socktype, addr->protocol);
-}
-
 struct Transfer {
     Reply reply;
     QSaveFile* file = nullptr;
     QString fileError;
     qint64 received = 0;
-    bool headerDone = false;
+    QList<qint64> blocks;        // body blocks not yet reported to onPacket
+    bool resolved = false;       // a socket was asked for: the name is resolved
+    bool headerSeen = false;
+    bool failOnErrorStatus = false;
+    bool statusRejected = false;
 };
+
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* addr)
+{
+    auto* t = static_cast<Transfer*>(user);
+    t->resolved = true;
+    if (!net::admitAddress(&addr->addr))
+        return CURL_SOCKET_BAD;
+    return ::socket(addr->family, addr->socktype, addr->protocol);
+}
 
 size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
+    t->headerSeen = true;
     QByteArray line(data, qsizetype(n));
     if (line.startsWith("HTTP/")) {
         // A new reply (after a 100 Continue or a proxy's own reply) starts a new header.
@@ -110,6 +81,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         t->reply.statusLine = status;
         const QList<QByteArray> parts = status.split(' ');
         t->reply.status = parts.size() > 1 ? parts[1].toInt() : 0;
+    } else if (line == "\r\n" || line == "\n") {
+        // The end of a final reply's header: a refused status ends the transfer before its body.
+        if (t->failOnErrorStatus && t->reply.status >= 200 && !isSuccess(t->reply.status)) {
+            t->reply.rawHeader += line;
+            t->statusRejected = true;
+            return 0;
+        }
     } else {
         const int colon = line.indexOf(':');
         if (colon > 0)
@@ -124,6 +102,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     t->received += qint64(n);
+    t->blocks.append(qint64(n));
     if (t->file) {
         if (t->file->write(data, qint64(n)) != qint64(n)) {
             t->fileError = t->file->errorString();
@@ -140,6 +119,12 @@ QString fileErrorText(const QString& path, const QString& reason)
     return QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason);
 }
 
+bool isConnectFailure(CURLcode rc)
+{
+    return rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY
+           || rc == CURLE_COULDNT_CONNECT || rc == CURLE_OPERATION_TIMEDOUT;
+}
+
 struct CurlHandles {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
@@ -152,6 +137,64 @@ struct CurlHandles {
         if (multi)
             curl_multi_cleanup(multi);
     }
+};
+
+// Reports the stages and packets a transfer has reached, each once, from the wait loop.
+class Reporter {
+public:
+    Reporter(const Options& o, CURL* e, Transfer& t) : o_(o), e_(e), t_(t) {}
+
+    void progress()
+    {
+        if (t_.resolved && !resolved_) {
+            resolved_ = true;
+            stage(Stage::HostResolved);
+        }
+        if (!connected_) {
+            curl_off_t connectTime = 0;
+            curl_easy_getinfo(e_, CURLINFO_CONNECT_TIME_T, &connectTime);
+            if (connectTime > 0 || t_.headerSeen) {
+                connected_ = true;
+                stage(Stage::Connected);
+            }
+        }
+        if (t_.blocks.isEmpty())
+            return;
+        const QList<qint64> blocks = std::exchange(t_.blocks, {});
+        for (const qint64 n : blocks) {
+            reported_ += n;
+            if (o_.onPacket)
+                o_.onPacket(reported_, total());
+        }
+    }
+    // The end of a request: connected ones disconnect, the others failed to connect.
+    void finish(CURLcode rc)
+    {
+        progress();
+        if (connected_)
+            stage(Stage::Disconnected);
+        else if (isConnectFailure(rc))
+            stage(Stage::ConnectFailed);
+    }
+    qint64 total() const
+    {
+        curl_off_t total = -1;
+        curl_easy_getinfo(e_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        return qint64(total);
+    }
+    void stage(Stage s) const
+    {
+        if (o_.onStage)
+            o_.onStage(s);
+    }
+
+private:
+    const Options& o_;
+    CURL* e_;
+    Transfer& t_;
+    bool resolved_ = false;
+    bool connected_ = false;
+    qint64 reported_ = 0;
 };
 
 } // namespace
@@ -182,12 +225,6 @@ QByteArray encodeRequestText(const QByteArray& text)
     return out;
 }
 
-void setLimits(const Limits& limits) { g_limits = limits; }
-Limits limits() { return g_limits; }
-void setProgressHook(ProgressHook hook) { g_hook = std::move(hook); }
-void setLoopbackOnly(bool on) { g_loopbackOnly = on ? 1 : 0; }
-int refusedConnections() { return g_refused; }
-
 Reply get(const QByteArray& url, const Options& options)
 {
     globalInit();
@@ -197,16 +234,21 @@ Reply get(const QByteArray& url, const Options& options)
     if (!proxyHost.isEmpty() && (options.proxyPort < 0 || options.proxyPort > 65535))
         throw TransferError(QStringLiteral("Invalid proxy port %1").arg(options.proxyPort),
                             CURLE_URL_MALFORMAT);
-    const QByteArray peer = hostOf(proxyHost.isEmpty() ? url : proxyHost);
-    if (loopbackOnly() && !isLoopbackName(peer)) {
+    try {
         // Refused before the name is even resolved: no packet leaves the machine.
-        ++g_refused;
-        throw TransferError(QStringLiteral("Connection to %1 refused: only loopback is allowed")
-                                .arg(QString::fromUtf8(peer)),
-                            CURLE_COULDNT_CONNECT);
+        net::admitHost(hostOf(proxyHost.isEmpty() ? url : proxyHost));
+    } catch (const net::TransferError& e) {
+        if (options.onStage)
+            options.onStage(Stage::ConnectFailed);
+        throw TransferError(e.message(), CURLE_COULDNT_CONNECT);
     }
+    // A program that is asked to end starts no further request.
+    const ProgressHook& hook = options.progress ? options.progress : net::progressHook();
+    if (hook && !hook(0, -1))
+        throw TransferError(net::abortedText(), CURLE_ABORTED_BY_CALLBACK, true);
 
     Transfer t;
+    t.failOnErrorStatus = options.failOnErrorStatus;
     QSaveFile file;
     if (!options.bodyFile.isEmpty()) {
         // Windows refuses to replace a read-only file; so do we.
@@ -228,6 +270,7 @@ Reply get(const QByteArray& url, const Options& options)
         throw TransferError(QStringLiteral("The HTTP library could not be initialised"), CURLE_FAILED_INIT);
     CURL* e = h.easy;
 
+    const net::Limits limits = net::limits();
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -246,32 +289,30 @@ Reply get(const QByteArray& url, const Options& options)
         curl_easy_setopt(e, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
         curl_easy_setopt(e, CURLOPT_PROXYPORT, long(options.proxyPort > 0 ? options.proxyPort : 80));
     }
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(g_limits.connectTimeoutMs));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, long(g_limits.lowSpeedBytes));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(g_limits.lowSpeedSeconds));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, long(limits.lowSpeedBytes));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(limits.lowSpeedSeconds));
     curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
 
     curl_multi_add_handle(h.multi, e);
-    const ProgressHook& hook = options.progress ? options.progress : g_hook;
+    Reporter report(options, e, t);
     bool aborted = false;
     int running = 1;
     while (running) {
         if (curl_multi_perform(h.multi, &running) != CURLM_OK)
             break;
+        report.progress();
         if (!running)
             break;
         curl_multi_poll(h.multi, nullptr, 0, 25, nullptr);
-        if (hook) {
-            curl_off_t total = -1;
-            curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-            if (!hook(t.received, qint64(total))) {
-                aborted = true;
-                break;
-            }
+        if (hook && !hook(t.received, report.total())) {
+            aborted = true;
+            break;
         }
     }
 
@@ -285,12 +326,17 @@ Reply get(const QByteArray& url, const Options& options)
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == e)
                 rc = msg->data.result;
     }
+    report.finish(rc);
 
     if (rc != CURLE_OK) {
         if (t.file)
             file.cancelWriting();
         if (aborted)
-            throw TransferError(QStringLiteral("Transfer aborted"), rc, true);
+            throw TransferError(net::abortedText(), rc, true);
+        if (t.statusRejected)
+            throw TransferError(QStringLiteral("The server answered %1")
+                                    .arg(QString::fromLatin1(t.reply.statusLine)),
+                                rc, false, t.reply.status);
         if (rc == CURLE_WRITE_ERROR && !t.fileError.isEmpty())
             throw TransferError(fileErrorText(options.bodyFile, t.fileError), rc);
         const QString text = errbuf[0] ? QString::fromLocal8Bit(errbuf)

@@ -1,17 +1,18 @@
 #pragma once
 // HTTP client on libcurl for the programs that fetch from web servers (change downloads, updates,
-// publishing). One call is one GET; it blocks the caller but calls a progress hook many times a
-// second, through which the GUI keeps processing window events and may abort the transfer.
+// publishing). One call is one GET; it blocks the caller but calls the progress hook many times a
+// second (see net.h), through which the GUI keeps processing window events and may abort.
 //
 // Rules kept on every request:
 //  - the proxy is always set explicitly (empty for none): the environment's http_proxy and
 //    no_proxy are never read;
-//  - an HTTP error status is not a failure: the error page is the body;
-//  - a connect time-out and a low-speed limit bound every wait, so a silent server cannot hold
-//    the program;
+//  - an HTTP error status is not a failure (the error page is the body), unless the caller asks
+//    for a 2xx status;
+//  - the time bounds and the loopback guard of net.h hold for every request, and the progress
+//    hook is asked before the request starts;
 //  - a body written to a file goes through a temporary file beside it that replaces the file
 //    only after a complete transfer.
-#include <plat/core/errors.h>
+#include <plat/core/net.h>
 
 #include <QByteArray>
 #include <QList>
@@ -23,28 +24,48 @@ namespace plat::http {
 
 // The transfer itself failed: name not resolved, no connection, broken connection, time-out,
 // incomplete body, aborted by the progress hook, or the body file could not be written.
-class TransferError : public plat::Error {
+// With failOnErrorStatus, a reply whose status lies outside 2xx fails too: status() and the
+// message name it.
+class TransferError : public net::TransferError {
 public:
-    TransferError(const QString& message, int curlCode, bool aborted = false)
-        : Error(message), code_(curlCode), aborted_(aborted) {}
+    TransferError(const QString& message, int curlCode, bool aborted = false, int status = 0)
+        : net::TransferError(message, aborted), code_(curlCode), status_(status) {}
     int curlCode() const { return code_; }
-    bool aborted() const { return aborted_; }
+    int status() const { return status_; }
 
 private:
     int code_;
-    bool aborted_;
+    int status_;
 };
 
-// Called while a transfer waits or receives (bytes received so far, total or -1 when unknown).
-// Returning false aborts the transfer (TransferError with aborted()).
-using ProgressHook = std::function<bool(qint64 received, qint64 total)>;
+using net::Limits;
+using net::ProgressHook;
+using net::limits;
+using net::refusedConnections;
+using net::setLimits;
+using net::setLoopbackOnly;
+using net::setProgressHook;
+
+// Moments of a request, reported outside the library's own callbacks (a handler may throw or
+// process window events).
+enum class Stage {
+    HostResolved,     // the server's (or proxy's) name was resolved
+    Connected,        // the connection stands
+    ConnectFailed,    // no connection: name not resolved, refused, timed out, or refused by the guard
+    Disconnected,     // a connection that stood has ended (after a reply or when it broke)
+};
 
 struct Options {
     bool http10 = false;     // request line "... HTTP/1.0"
     QString proxyHost;       // empty: no proxy
     int proxyPort = 0;       // 0: 80; outside 0..65535 the request fails
     QString bodyFile;        // host path; empty: the body stays in memory (Reply::body)
-    ProgressHook progress;   // empty: the hook set by setProgressHook
+    bool failOnErrorStatus = false; // a status outside 2xx fails; a body file is then left as it was
+    ProgressHook progress;   // empty: the hook set by net::setProgressHook
+    std::function<void(Stage)> onStage;
+    // Each block of the body as it arrives: bytes received so far and the Content-Length
+    // announced (-1 when none).
+    std::function<void(qint64 received, qint64 total)> onPacket;
 };
 
 struct Reply {
@@ -66,22 +87,5 @@ Reply get(const QByteArray& url, const Options& options = {});
 // bytes >= 0x80 and "#". Everything else, "%" included, stays, so text that is already encoded
 // is not encoded twice.
 QByteArray encodeRequestText(const QByteArray& text);
-
-// Time bounds of every request. The defaults suit production; tests shorten them.
-struct Limits {
-    int connectTimeoutMs = 30000;   // to establish the connection (proxy or server)
-    int lowSpeedBytes = 1;          // a transfer slower than this many bytes a second ...
-    int lowSpeedSeconds = 60;       // ... for this long fails (covers a server that never answers)
-};
-void setLimits(const Limits& limits);
-Limits limits();
-
-// The hook used by requests that bring none of their own (the GUI sets one that processes events).
-void setProgressHook(ProgressHook hook);
-
-// Test guard: when on, any connection to an address outside 127.0.0.0/8 and ::1 is refused before
-// a packet is sent and counted. Also switched on by LUMETRA_HTTP_LOOPBACK_ONLY=1 in the environment.
-void setLoopbackOnly(bool on);
-int refusedConnections();
 
 } // namespace plat::http

@@ -358,6 +358,29 @@ QString expandFileName(const QString& winPath)
     return parseFull(winPath).text();
 }
 
+bool parsePath(const QString& path, QString& full)
+{
+    if (path.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar ch = path[i];
+        if (ch < u' ' || ch == u'*' || ch == u'?' || ch == u'<' || ch == u'>' || ch == u'|' || ch == u'"')
+            return false;
+        // A colon belongs only after a drive letter.
+        if (ch == u':' && i != 1)
+            return false;
+    }
+    try {
+        const QString f = parseFull(path).text();
+        if (f.startsWith(u'/') || f.size() >= 128)
+            return false;
+        full = f;
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 QString hostPath(const QString& winPath)
 {
     if (winPath.isEmpty())

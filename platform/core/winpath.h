@@ -18,6 +18,12 @@ QString hostPath(const QString& winPath);
 // backslashes, doubled ones collapsed, "." and ".." resolved; no file system access.
 QString expandFileName(const QString& winPath);
 
+// OpenFile with OF_PARSE: the full Windows form of a path, worked out without touching the disk
+// (drive-relative and relative paths from the current folders, "." and ".." resolved). False for a
+// name Windows refuses (wildcards, < > | " or control characters, a network path without a share)
+// and for a full path of 128 characters or more, which does not fit the call's buffer.
+bool parsePath(const QString& path, QString& full);
+
 // Windows form of a host path (for file dialogs): the longest drive-map prefix wins; a host path
 // under no mapped folder is returned unchanged.
 QString winPath(const QString& hostPath);

@@ -4,6 +4,7 @@
 #include <plat/gui/driver.h>
 #include <plat/core/commitpoint.h>
 #include <plat/core/errors.h>
+#include <plat/core/net.h>
 #include <plat/paint/icons.h>
 #include <plat/core/winpath.h>
 #include <plat/db/sqldb.h>
@@ -157,6 +158,11 @@ App::App(int& argc, char** argv, const QString& title)
     QApplication::setQuitOnLastWindowClosed(false);
     s.quit = false;
     setTitle(title);
+    // While a network client waits, the windows repaint and take clicks.
+    net::setProgressHook([](qint64, qint64) {
+        processEvents();
+        return true;
+    });
     db::setStatementHook(&betweenStatements);
     detail::loadScriptFromEnvironment();
 }
@@ -169,6 +175,7 @@ App::~App()
     delete s.watcher;
     s.watcher = nullptr;
     s.mainForm = nullptr;
+    net::setProgressHook({});
     db::setStatementHook({});
     delete s.qapp;
     s.qapp = nullptr;

@@ -104,6 +104,18 @@ void paint(QPainter& p, Picture picture)
             p.drawLine(QPointF(3.5, y + 0.5), QPointF(9.5, y + 0.5));
         magnifier(p, 9, 9, 3.5);
         break;
+    case Picture::Printer:
+        // Drawn on whole pixels: crisp without smoothing.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QColor(40, 40, 40));
+        p.setBrush(Qt::white);
+        p.drawRect(4, 1, 7, 5);                     // paper going in
+        p.setBrush(QColor(170, 170, 170));
+        p.drawRect(1, 6, 13, 6);                    // body
+        p.setBrush(Qt::white);
+        p.drawRect(4, 10, 7, 5);                    // paper coming out
+        p.fillRect(11, 8, 2, 1, QColor(0, 160, 0)); // lamp
+        break;
     case Picture::Find:
         magnifier(p, 6.5, 6.5, 4.5);
         break;
@@ -150,6 +162,30 @@ void paint(QPainter& p, Picture picture)
         arrowHead(p, blue, QPolygonF({QPointF(6, 1.5), QPointF(1, 6), QPointF(6, 10.5)}));
         break;
     }
+    case Picture::Yes:
+        p.setPen(QPen(QColor(20, 140, 40), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)}));
+        break;
+    case Picture::No:
+        p.setPen(QPen(QColor(200, 30, 30), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(2, 2, 12, 12));
+        p.drawLine(QPointF(4, 12), QPointF(12, 4));
+        break;
+    case Picture::ClosedFolder:
+        p.setPen(QPen(QColor(140, 100, 20), 1));
+        p.setBrush(QColor(240, 200, 80));
+        p.drawPolygon(QPolygonF({QPointF(0.5, 2.5), QPointF(5.5, 2.5), QPointF(7, 4.5), QPointF(15.5, 4.5),
+                                 QPointF(15.5, 13.5), QPointF(0.5, 13.5)}));
+        p.drawLine(QPointF(0.5, 6.5), QPointF(15.5, 6.5));
+        break;
+    case Picture::Drive:
+        p.setPen(QPen(kOutline, 1));
+        p.setBrush(QColor(200, 200, 200));
+        p.drawRect(QRectF(0.5, 5.5, 15, 6));
+        p.fillRect(QRectF(12, 8, 2, 1.5), QColor(40, 190, 60));
+        break;
     }
 }
 

@@ -12,6 +12,7 @@ enum class Picture {
     Refresh,     // two arrows in a circle
     PageSetup,   // page with ruled lines
     Preview,     // page with a magnifying glass
+    Printer,     // grey printer with paper going in and coming out
     Find,        // magnifying glass
     Exit,        // door with an arrow leaving
     Close,       // black cross
@@ -20,6 +21,10 @@ enum class Picture {
     MoreRight,   // two chevrons pointing right: a tool bar's hidden buttons
     MoreDown,    // two chevrons pointing down
     MoreLeft,    // two chevrons pointing left (right-to-left layouts)
+    Yes,         // green tick: a Yes button
+    No,          // red circle with a bar: a No button
+    ClosedFolder, // closed yellow folder: a folder list's subfolder
+    Drive,       // grey drive case with a green light: a drive list's entry
 };
 
 // The picture as an icon (the style greys it for the disabled state).

@@ -25,9 +25,13 @@ QCache<QString, QImage>& cache()
     return c;
 }
 
+// The reader a picture file takes: its extension names it, without regard to case.
 QByteArray formatOf(const QString& file)
 {
-    return QFileInfo(file).suffix().toLower().toLatin1();
+    const QByteArray ext = QFileInfo(file).suffix().toLower().toLatin1();
+    if (ext == "jpg" || ext == "jpe" || ext == "jfif")
+        return "jpeg";
+    return ext;
 }
 
 void setupReader(QImageReader& reader)

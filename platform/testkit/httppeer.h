@@ -61,7 +61,8 @@ public:
     {
         write(root() + QLatin1Char('/') + name, body);
     }
-    // Modes for the successive requests of /<name>: "ok", "404", "silent", "close", "drop",
+    // Modes for the successive requests of /<name>: "ok", "404" (or any other status),
+    // "nolength", "silent", "close", "drop",
     // "drip 0.05", "delay 1"; the last one holds for every later request.
     void setFault(const QString& name, const QStringList& modes) const
     {

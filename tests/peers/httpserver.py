@@ -12,7 +12,8 @@ Fault modes: a file "name.php.fault" beside the fixture lists one mode per line;
 for that name takes the n-th line, requests beyond the last take the last line. The file is read
 at each request, so a test can change it while the server runs. Modes:
   ok            200 with the fixture (404 page when it is missing)
-  404           a 404 error page
+  404, 500, ... an error page with that status
+  nolength      200 with the fixture, without Content-Length (the body ends with the connection)
   silent        read the request, never answer (until the client gives up)
   close         headers with the full Content-Length, half the body, then close
   drop          close the connection without any reply
@@ -23,6 +24,7 @@ Usage: httpserver.py --root DIR --log FILE [--port-file FILE] [--port N]
 The chosen port is printed on stdout and written to --port-file (through a rename).
 """
 import argparse
+import http.client
 import os
 import socket
 import socketserver
@@ -67,12 +69,21 @@ class Server(socketserver.ThreadingTCPServer):
         return modes[min(n, len(modes) - 1)].split()
 
 
-def reply_bytes(status, reason, body, ctype=b"text/plain"):
+def reply_bytes(status, reason, body, ctype=b"text/plain", length=True):
     head = (b"HTTP/1.0 %d %s\r\n" % (status, reason) +
             b"Content-Type: " + ctype + b"\r\n" +
-            b"Content-Length: %d\r\n" % len(body) +
+            (b"Content-Length: %d\r\n" % len(body) if length else b"") +
             b"Connection: close\r\n\r\n")
     return head, body
+
+
+def error_page(status):
+    reason = http.client.responses.get(status, "Error").encode("latin-1")
+    if status == 404:
+        return reply_bytes(404, reason, NOT_FOUND, b"text/html")
+    page = (b"<html><head><title>%d %s</title></head><body><h1>%s</h1></body></html>\n"
+            % (status, reason, reason))
+    return reply_bytes(status, reason, page, b"text/html")
 
 
 class Handler(socketserver.BaseRequestHandler):
@@ -106,11 +117,13 @@ class Handler(socketserver.BaseRequestHandler):
         mode = self.server.next_mode(name) if name else ["ok"]
 
         fixture = os.path.join(self.server.root, name) if name else None
-        if mode[0] == "404" or not fixture or not os.path.isfile(fixture):
-            head, body = reply_bytes(404, b"Not Found", NOT_FOUND, b"text/html")
+        if mode[0].isdigit():
+            head, body = error_page(int(mode[0]))
+        elif not fixture or not os.path.isfile(fixture):
+            head, body = error_page(404)
         else:
             with open(fixture, "rb") as f:
-                head, body = reply_bytes(200, b"OK", f.read())
+                head, body = reply_bytes(200, b"OK", f.read(), length=mode[0] != "nolength")
 
         try:
             kind = mode[0]

@@ -260,6 +260,88 @@ TEST_F(HttpTest, ProgressHookRunsWhileWaitingAndCanAbort)
     EXPECT_FALSE(QFile::exists(target));
 }
 
+// A caller that wants a 2xx reply gets a failure naming the status line; a body file stays as it
+// was, and the error page's body is not even read.
+TEST_F(HttpTest, ErrorStatusFailsWhenAsked)
+{
+    server.setFixture("e.php", "fresh");
+    const QString target = dir.path() + "/_chdown.txt";
+    http::Options o = toFile(target);
+    o.http10 = true;
+    o.failOnErrorStatus = true;
+    http::get(url("/e.php"), o);
+    EXPECT_EQ(readAll(target), "fresh");
+    server.setFixture("e.php", "never stored");
+    for (const QByteArray& mode : {QByteArray("404"), QByteArray("drip 5")}) {
+        SCOPED_TRACE(mode.constData());
+        server.setFault("e.php", {QString::fromLatin1(mode)});
+        if (mode == "drip 5")
+            server.setFault("missing.php", {"drip 5"});
+        QElapsedTimer t;
+        t.start();
+        try {
+            http::get(url(mode == "404" ? "/e.php" : "/missing.php"), o);
+            ADD_FAILURE() << "no failure";
+        } catch (const http::TransferError& e) {
+            EXPECT_EQ(e.message(), "The server answered HTTP/1.0 404 Not Found");
+            EXPECT_EQ(e.status(), 404);
+            EXPECT_FALSE(e.aborted());
+        }
+        EXPECT_LT(t.elapsed(), 1000);   // a dripping error page is not waited for
+        EXPECT_EQ(readAll(target), "fresh");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"_chdown.txt"});
+    }
+}
+
+// Stages and packets of a request, in order, for the status lines and byte counts of a program.
+TEST_F(HttpTest, StagesAndPackets)
+{
+    QStringList seen;
+    http::Options o = http10();
+    o.onStage = [&](http::Stage s) {
+        static const char* names[] = {"resolved", "connected", "connect failed", "disconnected"};
+        seen << names[int(s)];
+    };
+    o.onPacket = [&](qint64 received, qint64 total) { seen << QStringLiteral("%1/%2").arg(received).arg(total); };
+
+    server.setFixture("p.php", "abc");
+    server.setFault("p.php", {"drip 0.05"});
+    http::get(url("/p.php"), o);
+    EXPECT_EQ(seen, (QStringList{"resolved", "connected", "1/3", "2/3", "3/3", "disconnected"}));
+
+    // A broken connection still disconnects; a refused one never connected.
+    seen.clear();
+    server.setFault("p.php", {"drop"});
+    EXPECT_THROW(http::get(url("/p.php"), o), http::TransferError);
+    EXPECT_EQ(seen, (QStringList{"resolved", "connected", "disconnected"}));
+    int closedPort = 0;
+    {
+        HttpPeer gone;
+        closedPort = gone.port();
+    }
+    seen.clear();
+    EXPECT_THROW(http::get("http://127.0.0.1:" + QByteArray::number(closedPort) + "/x", o), http::TransferError);
+    EXPECT_EQ(seen, (QStringList{"resolved", "connect failed"}));
+    seen.clear();
+    EXPECT_THROW(http::get("http://192.0.2.1/x", o), http::TransferError);
+    EXPECT_EQ(seen, QStringList{"connect failed"});
+}
+
+// The hook is asked before anything is sent: after a quit request no request starts.
+TEST_F(HttpTest, NoRequestStartsWhenTheHookSaysStop)
+{
+    server.setFixture("q.php", "x");
+    http::Options o = http10();
+    o.progress = [](qint64, qint64) { return false; };
+    try {
+        http::get(url("/q.php"), o);
+        ADD_FAILURE() << "not aborted";
+    } catch (const http::TransferError& e) {
+        EXPECT_TRUE(e.aborted());
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST_F(HttpTest, LoopbackGuardRefusesEveryOtherAddress)
 {
     const int before = http::refusedConnections();

@@ -362,11 +362,12 @@ TEST_F(ReportTest, PicturesAreReadByTheirExtension)
     ASSERT_TRUE(red.save(path(QStringLiteral("red.jpg")), "jpg"));
     ASSERT_TRUE(red.save(path(QStringLiteral("png-inside.jpg")), "png"));
     ASSERT_TRUE(red.save(path(QStringLiteral("upper.JPG")), "jpg"));
+    ASSERT_TRUE(red.save(path(QStringLiteral("red.jpe")), "jpg"));
     QFile(path(QStringLiteral("broken.jpg"))).open(QIODevice::WriteOnly);
 
     struct Case { const char* name; bool readable; };
     const Case cases[] = {
-        {"red.png", true}, {"red.bmp", true}, {"red.jpg", true}, {"upper.JPG", true},
+        {"red.png", true}, {"red.bmp", true}, {"red.jpg", true}, {"upper.JPG", true}, {"red.jpe", true},
         {"png-inside.jpg", false}, {"broken.jpg", false}, {"missing.jpg", false},
     };
     for (const Case& c : cases) {

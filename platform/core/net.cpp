@@ -1,0 +1,146 @@
+#include <plat/core/net.h>
+
+#include <QList>
+#include <QtGlobal>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+
+namespace plat::net {
+
+namespace {
+
+struct State {
+    std::optional<Limits> limits;   // unset: defaults, or LUMETRA_NET_LIMITS
+    ProgressHook hook;
+    int loopbackOnly = -1;          // -1: not yet decided (environment read on first use)
+    int refused = 0;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+// "connectMs,lowSpeedBytes,lowSpeedSeconds"; a malformed value leaves the defaults.
+Limits limitsFromEnvironment()
+{
+    Limits l;
+    const QList<QByteArray> parts = qgetenv("LUMETRA_NET_LIMITS").split(',');
+    if (parts.size() != 3)
+        return l;
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || v[i] <= 0)
+            return l;
+    }
+    return Limits{v[0], v[1], v[2]};
+}
+
+} // namespace
+
+void setLimits(const Limits& limits) { state().limits = limits; }
+
+void resetLimits() { state().limits.reset(); }
+
+Limits limits()
+{
+    State& s = state();
+    if (!s.limits)
+        s.limits = limitsFromEnvironment();
+    return *s.limits;
+}
+
+QString tooSlowText(const Limits& l)
+{
+    return QStringLiteral("Operation too slow. Less than %1 bytes/sec transferred the last %2 seconds")
+        .arg(l.lowSpeedBytes)
+        .arg(l.lowSpeedSeconds);
+}
+
+void setProgressHook(ProgressHook hook) { state().hook = std::move(hook); }
+
+const ProgressHook& progressHook() { return state().hook; }
+
+QString abortedText() { return QStringLiteral("Transfer aborted"); }
+
+void reportProgress(const ProgressHook& own, qint64 done, qint64 total)
+{
+    const ProgressHook& hook = own ? own : state().hook;
+    if (hook && !hook(done, total))
+        throw TransferError(abortedText(), true);
+}
+
+void setLoopbackOnly(bool on) { state().loopbackOnly = on ? 1 : 0; }
+
+bool loopbackOnly()
+{
+    State& s = state();
+    if (s.loopbackOnly < 0)
+        s.loopbackOnly = (qEnvironmentVariableIntValue("LUMETRA_NET_LOOPBACK_ONLY") != 0
+                          || qEnvironmentVariableIntValue("LUMETRA_HTTP_LOOPBACK_ONLY") != 0)
+                             ? 1
+                             : 0;
+    return s.loopbackOnly == 1;
+}
+
+int refusedConnections() { return state().refused; }
+
+bool isLoopbackName(const QByteArray& name)
+{
+    QByteArray host = name.trimmed().toLower();
+    if (host.startsWith('[') && host.endsWith(']'))
+        host = host.mid(1, host.size() - 2);
+    if (host == "localhost" || host == "::1")
+        return true;
+    in_addr a4{};
+    if (inet_pton(AF_INET, host.constData(), &a4) == 1)
+        return (ntohl(a4.s_addr) >> 24) == 127;
+    in6_addr a6{};
+    if (inet_pton(AF_INET6, host.constData(), &a6) == 1)
+        return IN6_IS_ADDR_LOOPBACK(&a6) || (IN6_IS_ADDR_V4MAPPED(&a6) && a6.s6_addr[12] == 127);
+    return false;
+}
+
+bool isLoopbackAddress(const sockaddr* address)
+{
+    if (!address)
+        return false;
+    if (address->sa_family == AF_INET) {
+        const auto* sin = reinterpret_cast<const sockaddr_in*>(address);
+        return (ntohl(sin->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (address->sa_family == AF_INET6) {
+        const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(address);
+        if (IN6_IS_ADDR_LOOPBACK(&sin6->sin6_addr))
+            return true;
+        // ::ffff:127.x.y.z
+        if (IN6_IS_ADDR_V4MAPPED(&sin6->sin6_addr))
+            return sin6->sin6_addr.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+void admitHost(const QByteArray& host)
+{
+    if (!loopbackOnly() || isLoopbackName(host))
+        return;
+    ++state().refused;
+    throw TransferError(QStringLiteral("Connection to %1 refused: only loopback is allowed")
+                            .arg(QString::fromUtf8(host)));
+}
+
+bool admitAddress(const sockaddr* address)
+{
+    if (!loopbackOnly() || isLoopbackAddress(address))
+        return true;
+    ++state().refused;
+    return false;
+}
+
+} // namespace plat::net
