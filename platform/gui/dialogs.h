@@ -8,6 +8,8 @@
 //    appends one line "kind<TAB>caption<TAB>text<TAB>answer" (line breaks in texts as "\n").
 // Before a dialog shows, pending table posts are committed. While a quit is requested, message
 // boxes return at once and questions count as their negative answer.
+// Each kind of dialog (its script verb, scripted answer, default and real dialog) is one class in
+// dialogs.cpp.
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -85,7 +87,8 @@ void transcript(const QString& kind, const QString& caption, const QString& text
 // Scripted answers for in-process tests: while an object lives, dialogs take their answers from
 // its queue (the script verbs: "answer Yes", "text abc", "file C:\x.txt", "file cancel",
 // "print /tmp/x.pdf", "print cancel", "preview /tmp/x.pdf", "font Arial,12,bold") and it records
-// every dialog. An exhausted queue gives the default answer (OK, or the negative one; Cancel for
+// every dialog. "shell <command>" lines run through /bin/sh, waited for, when the next dialog
+// comes and before it takes its own line (a command that fails is a script error). An exhausted queue gives the default answer (OK, or the negative one; Cancel for
 // input, file, font and print dialogs), and so does a dialog whose next line is for another kind
 // of dialog or an idle verb (the line stays queued). A box with only OK leaves an answer other than
 // OK for the next box; an answer that is not a button of a question is a script error (recorded;

@@ -36,12 +36,6 @@ ScriptQueue*& fileQueue()
     return queue;
 }
 
-const QStringList& dialogVerbs()
-{
-    static const QStringList verbs{"answer", "text", "file", "print", "preview", "font"};
-    return verbs;
-}
-
 // Tabs would split the transcript's fields and line breaks its lines.
 QString escapeField(QString s)
 {
@@ -109,23 +103,26 @@ std::optional<FontSpec> parseFontSpec(const QString& spec)
     return f;
 }
 
+bool isDialogVerb(const QString& verb)
+{
+    for (const DialogVerb& v : dialogVerbs())
+        if (v.verb == verb)
+            return true;
+    return false;
+}
+
 QString checkScriptLine(const QString& line)
 {
     const QString verb = scriptVerb(line);
     const QString arg = scriptArgument(line);
-    if (verb == QLatin1String("answer")) {
-        static const QStringList names{"ok", "cancel", "yes", "no", "retry", "abort", "ignore"};
-        return names.contains(arg.toLower()) ? QString() : QStringLiteral("unknown answer");
-    }
-    if (verb == QLatin1String("text") || verb == QLatin1String("close") ||
-        verb == QLatin1String("stay"))
+    for (const DialogVerb& v : dialogVerbs())
+        if (v.verb == verb)
+            return v.check(arg);
+    // The idle verbs, which the driver runs itself.
+    if (verb == QLatin1String("close") || verb == QLatin1String("stay"))
         return {};
-    if (verb == QLatin1String("file") || verb == QLatin1String("print") ||
-        verb == QLatin1String("preview") || verb == QLatin1String("invoke") ||
-        verb == QLatin1String("grab"))
+    if (verb == QLatin1String("invoke") || verb == QLatin1String("grab"))
         return arg.isEmpty() ? QStringLiteral("argument missing") : QString();
-    if (verb == QLatin1String("font"))
-        return parseFontSpec(arg) ? QString() : QStringLiteral("malformed font");
     if (verb == QLatin1String("resize")) {
         const QStringList wh = arg.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         bool okW = false, okH = false;
@@ -226,7 +223,7 @@ private:
             return;
         }
         const QString line = queue->lines.first();
-        if (dialogVerbs().contains(scriptVerb(line))) {
+        if (isDialogVerb(scriptVerb(line))) {
             // The dialog this line is for may still be on its way through posted events.
             if (!waiting_.isValid())
                 waiting_.start();

@@ -23,6 +23,17 @@ ScriptQueue* activeQueue();
 void pushQueue(ScriptQueue* queue);
 void popQueue(ScriptQueue* queue);
 
+// A script verb that answers a dialog (or, "shell", runs before the next dialog answers), with
+// the check of its argument: empty when valid, else what is wrong. Every kind of dialog lists its
+// verb here (dialogs.cpp); the driver waits for a dialog to take such a line and never runs it
+// while the program is idle.
+struct DialogVerb {
+    QString verb;
+    QString (*check)(const QString& argument);
+};
+const QList<DialogVerb>& dialogVerbs();
+bool isDialogVerb(const QString& verb);
+
 // Empty when the line is a valid script line, else what is wrong with it.
 QString checkScriptLine(const QString& line);
 QString scriptVerb(const QString& line);       // lower case

@@ -229,6 +229,45 @@ TEST(Dialogs, QuitRequestAnswersAtOnce)
     EXPECT_EQ(lines(sd), expected);
 }
 
+// "shell" belongs to the next dialog: it runs when that dialog comes, before the dialog takes
+// the line after it; a quit-answered box takes nothing, so the command waits for a real dialog.
+TEST(Dialogs, ShellLinesRunWhenTheNextDialogComes)
+{
+    QuitReset reset;
+    QTemporaryDir dir;
+    const QString disk = dir.filePath("disk");
+    QDir().mkpath(disk + "1");
+    const QString swap = "shell mv '" + disk + "1' '" + disk + "1.done' && mkdir '" + disk + "2'";
+    ScriptedDialogs sd({swap, "answer Retry", "shell exit 3", "file C:\\Out\\b.zip",
+                        "shell touch '" + dir.filePath("seen") + "'", "text not for a box"});
+    App::requestQuit();
+    EXPECT_EQ(messageBox("Bye", "c", OKBtn), Answer::OK);
+    App::resetQuitRequest();
+    EXPECT_TRUE(QFileInfo::exists(disk + "1"));   // nothing ran yet
+
+    EXPECT_EQ(messageBox("Insert disk 2", "Backup", RetryBtn | CancelBtn), Answer::Retry);
+    EXPECT_FALSE(QFileInfo::exists(disk + "1"));
+    EXPECT_TRUE(QFileInfo::exists(disk + "2"));
+    // A failing command is a script error, and its dialog still takes its line.
+    EXPECT_EQ(fileDialog({"Save", "C:\\Out", "", "", true}), std::optional<QString>("C:\\Out\\b.zip"));
+    // The command runs even when the line after it is for another kind of dialog.
+    EXPECT_EQ(messageBox("Done", "c", OKBtn), Answer::OK);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("seen")));
+    EXPECT_EQ(sd.pending(), 1);
+
+    const std::vector<std::string> expected{
+        "message|c|Bye|OK (quit)",
+        ("shell||" + swap.mid(6) + "|exit 0").toStdString(),
+        "question|Backup|Insert disk 2|Retry",
+        "shell||exit 3|exit 3",
+        "file|Save|C:\\Out|C:\\Out\\b.zip",
+        ("shell||touch '" + dir.filePath("seen") + "'|exit 0").toStdString(),
+        "message|c|Done|OK (default)",
+    };
+    EXPECT_EQ(lines(sd), expected);
+    EXPECT_THROW(sd.push("shell"), Error);
+}
+
 TEST(Guard, ErrorsShowTheStandardBoxAndAbortIsSilent)
 {
     ScriptedDialogs sd;

@@ -141,6 +141,27 @@ TEST_F(Driver, ScriptsRunToTheirTranscript)
          2,
          {"invoke\tDriver Target\tbtnAsk\tOK",
           "question\tConfirm\tSave changes?\tanswer Retry: not a button of this box"}},
+        {"shell lines run when the next dialog comes, which then takes the line after them",
+         {},
+         {"invoke btnAsk", "shell echo one > medium.txt", "shell echo two >> medium.txt",
+          "answer Yes"},
+         0,
+         {"invoke\tDriver Target\tbtnAsk\tOK",
+          "shell\t\techo one > medium.txt\texit 0",
+          "shell\t\techo two >> medium.txt\texit 0",
+          "question\tConfirm\tSave changes?\tYes",
+          "message\tDriver Target\tYou said Yes\tOK (default)",
+          "close\tDriver Target\t\tOK (default)"}},
+        {"a shell command that fails ends the run",
+         {},
+         {"invoke btnAsk", "shell exit 5", "answer Yes"},
+         2,
+         {"invoke\tDriver Target\tbtnAsk\tOK", "shell\t\texit 5\texit 5"}},
+        {"a shell line never runs while the program is idle",
+         {},
+         {"shell touch idle.txt", "invoke actHello"},
+         2,
+         {"script\t\tshell touch idle.txt\tno dialog to take it"}},
         {"an answer no dialog takes",
          {},
          {"invoke actHello", "answer OK", "answer Yes"},
@@ -179,4 +200,19 @@ TEST_F(Driver, StayKeepsTheProgramRunning)
     EXPECT_EQ(r.transcript.join('\n').toStdString(),
               "invoke\tDriver Target\tactHello\tOK\n"
               "message\tDriver Target\tHello from the action\tOK (default)");
+}
+
+TEST_F(Driver, ShellRunsBeforeItsDialogAndNeverWhileIdle)
+{
+    Result r = run({"invoke btnAsk", "shell echo one > medium.txt", "shell echo two >> medium.txt",
+                    "answer No"});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    QFile medium(path("medium.txt"));
+    ASSERT_TRUE(medium.open(QIODevice::ReadOnly));
+    EXPECT_EQ(medium.readAll(), "one\ntwo\n");
+    EXPECT_TRUE(r.transcript.contains("question\tConfirm\tSave changes?\tNo"));
+
+    r = run({"shell touch idle.txt", "invoke actHello"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(QFile::exists(path("idle.txt")));
 }
