@@ -143,10 +143,11 @@ App::App(int& argc, char** argv, const QString& title)
     QApplication::setQuitOnLastWindowClosed(false);
     s.quit = false;
     setTitle(title);
-    // While a network client waits, the windows repaint and take clicks.
+    // While a network client waits, the windows repaint and take clicks; once the program is asked
+    // to end (Close, the close box), the transfer stops and no further one starts.
     net::setProgressHook([](qint64, qint64) {
         processEvents();
-        return true;
+        return !App::quitRequested();
     });
     detail::loadScriptFromEnvironment();
 }
