@@ -34,6 +34,7 @@ struct AppState {
     bool quit = false;
     bool inExec = false;
     bool waitCursor = false;
+    std::function<void(const QString&)> onException;
     // Qt sees only the program name: the launch arguments are the host's, position by position,
     // and one that looks like a Qt option ("-platform", "-style", "-reverse") must not be taken.
     int qtArgc = 1;
@@ -163,6 +164,7 @@ App::~App()
     net::setProgressHook({});
     delete s.qapp;
     s.qapp = nullptr;
+    s.onException = nullptr;
     s.quit = false;
     s.inExec = false;
 }
@@ -236,6 +238,24 @@ bool App::quitRequested() { return state().quit; }
 
 void App::resetQuitRequest() { state().quit = false; }
 
+void App::setOnException(std::function<void(const QString& message)> handler)
+{
+    state().onException = std::move(handler);
+}
+
+namespace {
+
+// A failure that escaped a handler: the program's exception event, else the standard box.
+void reportFailure(const QString& text)
+{
+    if (state().onException)
+        state().onException(text);
+    else
+        showError(text);
+}
+
+} // namespace
+
 void guarded(const std::function<void()>& handler)
 {
     ++handlerDepth;
@@ -244,12 +264,12 @@ void guarded(const std::function<void()>& handler)
     } catch (const Abort&) {
         // Silent abort: the operation is cancelled and nothing is shown.
     } catch (...) {
-        showError(failureText());
+        reportFailure(failureText());
     }
     try {
         commitPoint();
     } catch (...) {
-        showError(failureText());
+        reportFailure(failureText());
     }
     --handlerDepth;
     endLoopIfDue();
