@@ -195,9 +195,15 @@ int main(int argc, char** argv)
 
     const std::vector<std::string> env{"LUMETRA_CONFIG_DIR=" + (root + "/config").toStdString(),
                                        "LUMETRA_SCRIPT=" + (root + "/script.txt").toStdString(),
-                                       "QT_QPA_PLATFORM=offscreen"};
+                                       "QT_QPA_PLATFORM=offscreen",
+                                       "XDG_RUNTIME_DIR=" + (root + "/runtime").toStdString()};
     std::vector<double> ours, theirs;
+    QDir().mkpath(root + "/runtime");
+    QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (int r = 0; r < rounds + 1; ++r) {
+        // The run sets the report dictionary aside; each round starts from the same installation.
+        if (QFile::exists(program + "/Lumt_201.dic"))
+            QFile::rename(program + "/Lumt_201.dic", program + "/Lumt_rpt.dic");
         const double y = timed({"sh", (root + "/yardstick.sh").toStdString()});
         const double d = timed({exe.toStdString()}, env);
         if (y < 0 || d < 0) {

@@ -92,7 +92,7 @@ QList<QPair<QString, QString>> ShippedLibraries(const UpgradeRun& run)
         listed = listedLibraries(run.LibraryList);
     } catch (const plat::FileError&) {
         plat::showMessage(QStringLiteral("Could not read the list of shipped libraries ") + run.LibraryList +
-                          QStringLiteral("; only the report writer's files were renamed."));
+                          QStringLiteral("; only the report writer's files are renamed."));
     }
     QList<QPair<QString, QString>> rows;
     auto library = [&rows](const QString& name) {
