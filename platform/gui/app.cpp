@@ -7,9 +7,11 @@
 #include <plat/core/net.h>
 #include <plat/paint/icons.h>
 #include <plat/core/winpath.h>
+#include <plat/db/sqldb.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
 #include <QProxyStyle>
@@ -34,6 +36,7 @@ struct AppState {
     bool quit = false;
     bool inExec = false;
     bool waitCursor = false;
+    std::function<void(const QString&)> onException;
     // Qt sees only the program name: the launch arguments are the host's, position by position,
     // and one that looks like a Qt option ("-platform", "-style", "-reverse") must not be taken.
     int qtArgc = 1;
@@ -106,6 +109,19 @@ QFont formFont()
     return f;
 }
 
+// Between SQL statements, which block, the windows handle their events (a repaint, a click on
+// a button that ends the program) at most every 50 ms; once the end is requested no further
+// statement is sent.
+bool betweenStatements()
+{
+    static QElapsedTimer last;
+    if (!last.isValid() || last.elapsed() >= 50) {
+        QCoreApplication::processEvents();
+        last.start();
+    }
+    return !state().quit;
+}
+
 // The failure text of an exception escaping start-up or a handler.
 QString failureText()
 {
@@ -149,6 +165,7 @@ App::App(int& argc, char** argv, const QString& title)
         processEvents();
         return !App::quitRequested();
     });
+    db::setStatementHook(&betweenStatements);
     detail::loadScriptFromEnvironment();
 }
 
@@ -161,8 +178,10 @@ App::~App()
     s.watcher = nullptr;
     s.mainForm = nullptr;
     net::setProgressHook({});
+    db::setStatementHook({});
     delete s.qapp;
     s.qapp = nullptr;
+    s.onException = nullptr;
     s.quit = false;
     s.inExec = false;
 }
@@ -236,6 +255,24 @@ bool App::quitRequested() { return state().quit; }
 
 void App::resetQuitRequest() { state().quit = false; }
 
+void App::setOnException(std::function<void(const QString& message)> handler)
+{
+    state().onException = std::move(handler);
+}
+
+namespace {
+
+// A failure that escaped a handler: the program's exception event, else the standard box.
+void reportFailure(const QString& text)
+{
+    if (state().onException)
+        state().onException(text);
+    else
+        showError(text);
+}
+
+} // namespace
+
 void guarded(const std::function<void()>& handler)
 {
     ++handlerDepth;
@@ -244,12 +281,12 @@ void guarded(const std::function<void()>& handler)
     } catch (const Abort&) {
         // Silent abort: the operation is cancelled and nothing is shown.
     } catch (...) {
-        showError(failureText());
+        reportFailure(failureText());
     }
     try {
         commitPoint();
     } catch (...) {
-        showError(failureText());
+        reportFailure(failureText());
     }
     --handlerDepth;
     endLoopIfDue();
