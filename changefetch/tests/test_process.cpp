@@ -28,7 +28,7 @@ protected:
     QString transcriptPath() const { return env.root() + "/transcript.txt"; }
 
     struct Result { int exitCode = -1; QStringList transcript; };
-    Result run(const QStringList& args, const QStringList& script)
+    Result run(const QStringList& args, const QStringList& script, const QString& workingDir = {})
     {
         const QString scriptPath = env.root() + "/script.txt";
         env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
@@ -44,7 +44,7 @@ protected:
         for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
             e.insert(name, "http://127.0.0.1:1");
         p.setProcessEnvironment(e);
-        p.setWorkingDirectory(work());
+        p.setWorkingDirectory(workingDir.isEmpty() ? work() : workingDir);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(qEnvironmentVariable("CHANGEFETCH_EXE"), args);
         EXPECT_TRUE(p.waitForFinished(60000)) << "changefetch did not end";
@@ -112,6 +112,25 @@ TEST_F(ProcessTest, ArgumentsThatLookLikeOptionsKeepTheirPlace)
                                                         "GET " + c.target + " HTTP/1.0"}));
         EXPECT_EQ(QDir(work()).entryList(QDir::Files), QStringList{c.file});
     }
+}
+
+// Started in a folder under no mapped drive, the program reads Qel.ini from and writes the change
+// file into that folder, and nothing into drive C:.
+TEST_F(ProcessTest, WorkingFolderOutsideTheDriveMap)
+{
+    HttpPeer proxy;
+    proxy.setFixture("vantor_connect.php", "CONNECTED");
+    proxy.setFixture("changes.php", "via proxy");
+    const QString outside = env.root() + "/drive_c outside";
+    env.writeFile(outside + "/Qel.ini", "[General]\r\nIsProxy=t\r\nProxyIP=127.0.0.1\r\nProxyPort="
+                                            + QByteArray::number(proxy.port()) + "\r\n");
+    const Result r = run({"tulbrex", "changes.php", "5", "churches"}, {}, outside);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(proxy.requests().size(), 2);
+    EXPECT_EQ(env.readFile(outside + "/_chdown.txt"), "via proxy");
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), (QStringList{"_chdown.txt", "Qel.ini"}));
+    EXPECT_EQ(QDir(env.drive('C')).entryList(QDir::Files), QStringList{});
 }
 
 // Server not found, Cancel, Yes, the proxy entered: stored in Qel.ini and used at once.

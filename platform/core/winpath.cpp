@@ -335,8 +335,9 @@ CwdState& cwd()
     CwdState& st = cwdState();
     if (!st.ready) {
         st.ready = true;
-        const QString w = winPath(QDir::currentPath());
-        st.current = (w.size() >= 2 && w[1] == u':') ? w : QStringLiteral("C:\\");
+        // The working folder in the drive map's form, or the host path itself when it lies under
+        // no mapped drive or share: files named relative to it stay in that folder.
+        st.current = winPath(QDir::currentPath());
         if (st.current.size() >= 2 && st.current[1] == u':')
             st.perDrive.insert(st.current[0].toUpper(), st.current);
     }

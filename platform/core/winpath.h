@@ -29,7 +29,8 @@ bool parsePath(const QString& path, QString& full);
 QString winPath(const QString& hostPath);
 
 // The current folder, in Windows form ("C:\Data"); starts as the drive map's form of the
-// process's working folder, or C:\ when that lies under no mapped drive.
+// process's working folder, or as its host path ("/home/u/work") when that lies under no mapped
+// drive or share, so relative names still resolve inside it.
 QString currentDir();
 void setCurrentDir(const QString& winPath);
 

@@ -1,5 +1,7 @@
 #include <plat/paint/report.h>
 
+#include <plat/paint/chart.h>
+
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
@@ -70,6 +72,15 @@ Item Item::sysData(const QRectF& rect, SysKind kind, const QFont& font, const QS
     i.kind = SysData;
     i.sysKind = kind;
     i.format = format;
+    return i;
+}
+
+Item Item::chartItem(const QRectF& rect, const ::plat::chart::Chart& chart)
+{
+    Item i;
+    i.kind = Chart;
+    i.rect = rect;
+    i.chart = std::make_shared<const ::plat::chart::Chart>(chart);
     return i;
 }
 

@@ -12,7 +12,12 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <optional>
+
+namespace plat::chart {
+struct Chart;
+}
 
 namespace plat::report {
 
@@ -31,7 +36,7 @@ QFont reportFont(const QFont& font);
 // One thing drawn on a page. Rectangles are in report pixels, relative to the band while a band
 // is being built and to the page once prepared. Items paint in list order (later over earlier).
 struct Item {
-    enum Kind { Rect, Picture, Text, SysData };
+    enum Kind { Rect, Picture, Text, SysData, Chart };
     enum SysKind { Date, PageNumber };
 
     Kind kind = Rect;
@@ -65,6 +70,10 @@ struct Item {
     SysKind sysKind = Date;
     QString format;
 
+    // Chart: laid out to the item's rectangle (one chart unit to one report pixel) and painted
+    // as vectors (chartpaint.h). Shared, never copied per page.
+    std::shared_ptr<const ::plat::chart::Chart> chart;
+
     static Item rectangle(const QRectF& rect, bool frame, const QColor& fill = QColor());
     static Item picture(const QRectF& rect, const QString& file, bool stretch, bool frame = true);
     static Item picture(const QRectF& rect, const QImage& image, bool stretch, bool frame = true);
@@ -72,6 +81,7 @@ struct Item {
                       bool autoSize = true, bool wordWrap = false);
     static Item sysData(const QRectF& rect, SysKind kind, const QFont& font,
                         const QString& format = QString());
+    static Item chartItem(const QRectF& rect, const ::plat::chart::Chart& chart);
 };
 
 // Short date format used by date items that give none.

@@ -1,5 +1,7 @@
 #include <plat/paint/reportpaint.h>
 
+#include <plat/paint/chartpaint.h>
+
 #include <QCache>
 #include <QDateTime>
 #include <QFileInfo>
@@ -239,6 +241,10 @@ void paintPage(QPainter& painter, const Page& page, double scale, const QPointF&
         case Item::Text:
         case Item::SysData:
             paintText(painter, item);
+            break;
+        case Item::Chart:
+            if (item.chart)
+                chart::paintChart(painter, *item.chart, item.rect);
             break;
         }
         painter.restore();

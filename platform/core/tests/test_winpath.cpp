@@ -115,9 +115,42 @@ TEST_F(WinPathTest, ReverseMap)
     EXPECT_EQ(hostPath(winPath(c + "/Work/x.txt")), c + "/Work/x.txt");
 }
 
+// The current folder starts as the process's working folder: its drive-map form under a mapped
+// drive or share, else the host path itself; relative names resolve inside it either way.
+TEST_F(WinPathTest, CurrentFolderStartsAsTheWorkingFolder)
+{
+    env.setConfig("Drives", "E", c + "/Data");   // nested in C:: the longer prefix wins
+    QDir().mkpath(share + "/Sub");
+    QDir().mkpath(c + "x/Work");                 // a sibling whose name begins with C:'s folder name
+    QDir().mkpath(env.root() + "/outside");
+    QFile::link(c + "/Work", env.root() + "/link");
+    const struct { QString workingDir; QString current; } cases[] = {
+        {c, "C:\\"},
+        {c + "/Work", "C:\\Work"},
+        {c + "/Data", "E:\\"},
+        {share + "/Sub", "\\\\SRV\\PUB\\Sub"},
+        {env.root() + "/link", "C:\\Work"},
+        {c + "x/Work", c + "x/Work"},
+        {env.root() + "/outside", env.root() + "/outside"},
+        {env.root(), env.root()},
+    };
+    const QString saved = QDir::currentPath();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.workingDir.toStdString());
+        ASSERT_TRUE(QDir::setCurrent(k.workingDir));
+        reloadConfig();
+        EXPECT_EQ(currentDir(), k.current);
+        const QString here = QDir::currentPath();
+        EXPECT_EQ(hostPath("Qel.ini"), here + "/Qel.ini");
+        EXPECT_EQ(hostPath(".\\qel.ini"), here + "/qel.ini");
+        EXPECT_EQ(hostPath("sub\\..\\_chdown.txt"), here + "/_chdown.txt");
+    }
+    QDir::setCurrent(saved);
+    reloadConfig();
+}
+
 TEST_F(WinPathTest, CurrentFolder)
 {
-    EXPECT_EQ(currentDir(), "C:\\"); // the test's working folder is under no drive
     setCurrentDir("C:/Work/");
     EXPECT_EQ(currentDir(), "C:\\Work");
     EXPECT_EQ(expandFileName("a\\b.txt"), "C:\\Work\\a\\b.txt");

@@ -1,12 +1,14 @@
 // The form stand-ins every program builds its windows from: spin edit, shape, picture control,
-// file list, and menu items paired with their tool-bar buttons.
+// file list, progress bar, status line, and menu items paired with their tool-bar buttons.
 #include <plat/gui/app.h>
 #include <plat/gui/commands.h>
 #include <plat/gui/dialogs.h>
 #include <plat/gui/filelistbox.h>
 #include <plat/gui/image.h>
+#include <plat/gui/progressbar.h>
 #include <plat/gui/shape.h>
 #include <plat/gui/spinedit.h>
+#include <plat/gui/statusline.h>
 #include <plat/core/config.h>
 #include <plat/core/errors.h>
 #include <plat/testkit/testapp.h>
@@ -221,6 +223,42 @@ TEST(FileListBox, ListsFilesByMaskOrFoldersSortedWithoutCase)
     env.writeFile(c + "/Data/aa.db", "x");
     list.Update();
     EXPECT_TRUE(list.Items().contains("aa.db"));
+}
+
+TEST(ProgressBar, PositionStaysInsideTheRange)
+{
+    // A download's bar: maximum 1 until the size is known; the bytes received go past it.
+    ProgressBar bar(nullptr, 0, 1);
+    bar.SetPosition(5000);
+    EXPECT_EQ(bar.Position(), 1);
+    EXPECT_EQ(bar.value(), bar.maximum());   // full, where Qt's bar would ignore the value
+    bar.SetMax(10000);
+    EXPECT_EQ(bar.Position(), 1);
+    bar.SetPosition(2500);
+    EXPECT_EQ(bar.value(), 2500);
+    bar.SetPosition(-3);
+    EXPECT_EQ(bar.Position(), 0);
+    // A size of 0 (not announced): an empty bar, not the busy indicator.
+    bar.SetMax(0);
+    EXPECT_EQ(bar.Position(), 0);
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_GT(bar.maximum(), bar.minimum());
+    EXPECT_FALSE(bar.isTextVisible());
+}
+
+TEST(StatusLine, ShowsWholeTextsFromTheStartAndLimitsTypingOnly)
+{
+    StatusLine line;
+    line.resize(120, 24);
+    line.SetTypingLimit(5);
+    const QString statement = "Insert INTO churches SET id_church='12',church_name='St. Paul'";
+    line.Show(statement);
+    EXPECT_EQ(line.text(), statement);
+    EXPECT_EQ(line.cursorPosition(), 0);
+    line.Show(QString());
+    for (const char* c : {"a", "b", "c", "d", "e", "f"})
+        key(&line, Qt::Key_A, QString::fromLatin1(c));
+    EXPECT_EQ(line.text(), "abcde");
 }
 
 TEST(Commands, MenuItemAndToolButtonShareOneGuardedHandler)
