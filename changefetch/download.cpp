@@ -87,6 +87,26 @@ void Tphp_download::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // A resize that arrives while a run waits on the network (the transfer processes window
     // messages) is not a new run: the one in progress writes the change file anyway.
+    if (running_ || pending_)
+        return;
+    if (!isVisible()) {
+        // The first resize comes while the window is being shown, before it is on the screen:
+        // the run starts once it is, so that the window shows and repaints while requests wait.
+        pending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pending_ = false;
+                run();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    run();
+}
+
+void Tphp_download::run()
+{
     if (running_)
         return;
     running_ = true;
@@ -177,6 +197,8 @@ void Tphp_download::AskProxySettings()
 bool Tphp_download::CheckServer()
 {
     NMHTTP1.InputFileMode = false;
+    // The check has its own rule: whatever page comes back must read CONNECTED.
+    NMHTTP1.FailOnErrorStatus = false;
     ReadProxySettings();
     bool firstPassFailed = false;
     try {
@@ -220,6 +242,9 @@ bool Tphp_download::VerifyConnection()
 void Tphp_download::FetchChanges()
 {
     NMHTTP1.InputFileMode = true;
+    // An error page is no change file: the host would import it as records. It fails like a
+    // broken transfer and leaves the earlier file as it was.
+    NMHTTP1.FailOnErrorStatus = true;
     NMHTTP1.Body = ChangeFileName(kind_);
     const QString query = QStringLiteral("params=") + params_ + QLatin1Char(',') + kind_;
     const QString url = QStringLiteral("http://") + SynodHost() + QLatin1Char('/') + script_

@@ -38,18 +38,22 @@ public:
     // The change file for a record kind.
     static QString ChangeFileName(const QString& kind);
     bool running() const { return running_; }
+    // The first run waits for the window to be on the screen.
+    bool runPending() const { return pending_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString ParamStr(int i) const;
+    void run();
 
     QString token_, script_, params_, kind_;
     QString proxyIP_;
     int proxyPort_ = 0;
     bool connected_ = false;
     bool running_ = false;
+    bool pending_ = false;
     bool ownArgs_ = false;
     QStringList args_;
 };

@@ -96,13 +96,16 @@ protected:
         return "http://" + server.address().toLatin1() + target;
     }
 
-    // Creates the window and shows it: its first resize runs the download.
+    // Creates the window and shows it: its first resize runs the download once the window is on
+    // the screen; returns when that run has ended.
     Tphp_download& start(const QStringList& args, const QStringList& script = {})
     {
         dialogs = std::make_unique<plat::ScriptedDialogs>(script);
         window = std::make_unique<Tphp_download>();
         window->setLaunchArguments(args);
         window->show();
+        while (window->runPending())
+            QCoreApplication::processEvents();
         return *window;
     }
     QStringList memo() const

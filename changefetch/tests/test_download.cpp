@@ -3,8 +3,10 @@
 
 #include <plat/core/ini.h>
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 using cftest::DownloadTest;
 using cftest::kServerNotFound;
@@ -68,7 +70,7 @@ TEST_F(DownloadTest, RequestLinesAndChangeFiles)
     }
 }
 
-TEST_F(DownloadTest, BodyStoredByteForByteAndErrorPagesStoredToo)
+TEST_F(DownloadTest, BodyStoredByteForByte)
 {
     QByteArray body;
     for (int i = 0; i < 256; ++i)
@@ -77,11 +79,42 @@ TEST_F(DownloadTest, BodyStoredByteForByteAndErrorPagesStoredToo)
     server.setFixture("changes.php", body);
     start(kArgs);
     EXPECT_EQ(fileBytes("_chdown.txt"), body);
+}
 
-    // An error status is no failure: the page becomes the change file, without a message.
-    server.setFault("changes.php", {"404"});
-    window->resize(420, 160);
-    EXPECT_TRUE(fileBytes("_chdown.txt").contains("<h1>Not Found</h1>"));
+// An error status on the change request is a failed request: tried once more, then the error box
+// names the status line; the earlier change file stays and the closing lines are not added.
+TEST_F(DownloadTest, ErrorStatusOnTheChangeRequest)
+{
+    const QList<QByteArray> twice = {"GET /vantor_connect.php HTTP/1.0",
+                                     "GET /changes.php?params=123,churches HTTP/1.0",
+                                     "GET /changes.php?params=123,churches HTTP/1.0"};
+    const struct { const char* status; QString line; } cases[] = {
+        {"404", "HTTP/1.0 404 Not Found"},
+        {"500", "HTTP/1.0 500 Internal Server Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.clearLog();
+        env.writeFile(work() + "/_chdown.txt", "earlier changes");
+        server.setFault("changes.php", {c.status});
+        start(kArgs);
+        EXPECT_EQ(server.requests(), twice);
+        EXPECT_EQ(shown(), QStringList{"error|changefetch|The server answered " + c.line + "|OK (default)"});
+        EXPECT_EQ(fileBytes("_chdown.txt"), "earlier changes");
+        EXPECT_EQ(workFiles(), QStringList{"_chdown.txt"});
+        EXPECT_EQ(memo(), QStringList{connectedLine()});
+        EXPECT_FALSE(plat::App::quitRequested());
+    }
+    // The second request answers: the changes are stored, without a message. (The peer counts
+    // the requests of each script, so this one is a script of its own.)
+    server.clearLog();
+    server.setFixture("retry.php", kChanges);
+    server.setFault("retry.php", {"500", "ok"});
+    start({"tulbrex", "retry.php", "123", "churches"});
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{"GET /vantor_connect.php HTTP/1.0",
+                                                    "GET /retry.php?params=123,churches HTTP/1.0",
+                                                    "GET /retry.php?params=123,churches HTTP/1.0"}));
+    EXPECT_EQ(fileBytes("_chdown.txt"), kChanges);
     EXPECT_TRUE(dialogs->shown().isEmpty());
     EXPECT_EQ(memo(), QStringList{connectedLine()} + kClosing);
 }
@@ -333,43 +366,93 @@ TEST_F(DownloadTest, EveryResizeRepeatsTheRun)
     EXPECT_EQ(memo(), QStringList{connectedLine()} + kClosing);
 }
 
-// Close only requests the end: the run in progress goes on, but the questions that follow count
-// as Cancel. A resize during a request starts no second run.
-TEST_F(DownloadTest, CloseDuringARequest)
+// Close, or the frame's close box, while a request waits on a silent server: the window is on the
+// screen and repaints during the wait; the transfer stops at once; no further request starts (no
+// retry of the change request); the questions that follow count as Cancel, the error box is not
+// shown, and the earlier change file stays. A resize during the wait starts no second run. The
+// program runs as it does for real, with the window as the application's main form.
+TEST_F(DownloadTest, CloseWhileAServerIsSilent)
 {
-    server.setFault("vantor_connect.php", {"drip 0.1"});
-    QTimer::singleShot(300, [this] {
-        window->b_close->click();
-        window->resize(450, 170);
-    });
-    start(kArgs);
-    EXPECT_TRUE(plat::App::quitRequested());
-    EXPECT_EQ(server.requests().size(), 2);
-    EXPECT_EQ(fileBytes("_chdown.txt"), kChanges);
-    EXPECT_EQ(memo(), QStringList{connectedLine()} + kClosing);
+    plat::http::setLimits({2000, 1, 30});   // without Close, each wait would last 30 s
+    const QList<QByteArray> check = {"GET /vantor_connect.php HTTP/1.0"};
+    const QList<QByteArray> checkAndChanges = {"GET /vantor_connect.php HTTP/1.0",
+                                               "GET /changes.php?params=123,churches HTTP/1.0"};
+    const QStringList gaveUp = {"question|Confirm|" + kServerNotFound + "|Cancel (quit)",
+                                "question|Confirm|Modify Proxy Settings?|Cancel (quit)"};
+    const QStringList aborted = {"error|changefetch|Transfer aborted|OK (quit)"};
+    const struct {
+        const char* silent; bool closeBox; QList<QByteArray> requests; QStringList shown; QStringList memo;
+    } cases[] = {
+        {"vantor_connect.php", false, check, gaveUp, {kVerifying}},
+        {"vantor_connect.php", true, check, gaveUp, {kVerifying}},
+        {"changes.php", false, checkAndChanges, aborted, {connectedLine()}},
+        {"changes.php", true, checkAndChanges, aborted, {connectedLine()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.silent) + (c.closeBox ? " close box" : " Close"));
+        plat::App::resetQuitRequest();
+        server.clearLog();
+        server.setFault("vantor_connect.php", {"ok"});
+        server.setFault("changes.php", {"ok"});
+        server.setFault(c.silent, {"silent"});
+        env.writeFile(work() + "/_chdown.txt", "earlier changes");
 
-    // During the change request: the file is still written whole.
-    plat::App::resetQuitRequest();
-    server.clearLog();
-    server.setFault("vantor_connect.php", {"ok"});
-    server.setFixture("changes.php", "slow changes");
-    server.setFault("changes.php", {"drip 0.1"});
-    QTimer::singleShot(300, [this] { window->b_close->click(); });
-    start(kArgs);
-    EXPECT_TRUE(plat::App::quitRequested());
-    EXPECT_EQ(fileBytes("_chdown.txt"), "slow changes");
+        dialogs = std::make_unique<plat::ScriptedDialogs>();
+        window = std::make_unique<Tphp_download>();
+        window->setLaunchArguments({"tulbrex", "changes.php", "123", "churches"});
+        // Paint events of the window and its controls.
+        int paints = 0;
+        struct PaintCounter : QObject {
+            int* count;
+            explicit PaintCounter(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++*count;
+                return false;
+            }
+        } counter(&paints);
+        for (QWidget* w : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(window->b_close),
+                           window->Memo1->viewport()})
+            w->installEventFilter(&counter);
 
-    // During a check that fails: the questions are not shown and count as Cancel; no change request.
-    plat::App::resetQuitRequest();
-    server.clearLog();
-    server.setFixture("vantor_connect.php", "not connected yet");
-    server.setFault("vantor_connect.php", {"drip 0.1"});
-    QTimer::singleShot(300, [this] { window->b_close->click(); });
-    start(kArgs, {"answer Retry"});
-    EXPECT_EQ(shown(), (QStringList{"question|Confirm|" + kServerNotFound + "|Cancel (quit)",
-                                    "question|Confirm|Modify Proxy Settings?|Cancel (quit)"}));
-    EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_TRUE(plat::App::quitRequested());
+        bool visible = false, exposed = false;
+        int paintsAtUpdate = -1, paintsAtClose = -1;
+        QElapsedTimer clock;
+        qint64 closedAt = -1;
+        QTimer::singleShot(400, window.get(), [&] {
+            paintsAtUpdate = paints;
+            window->update();
+        });
+        QTimer::singleShot(700, window.get(), [&] {
+            visible = window->isVisible();
+            exposed = window->windowHandle() && window->windowHandle()->isExposed();
+            paintsAtClose = paints;
+            window->resize(450, 170);
+            closedAt = clock.elapsed();
+            if (c.closeBox)
+                window->windowHandle()->close();   // what the window system sends for the close box
+            else
+                window->b_close->click();
+        });
+        clock.start();
+        EXPECT_EQ(plat::test::ensureApp(QStringLiteral("changefetch")).run(window.get()), 0);
+        const qint64 endedAt = clock.elapsed();
+
+        ASSERT_GE(closedAt, 0) << "the run ended before Close";
+        EXPECT_LT(endedAt - closedAt, 1000);
+        EXPECT_TRUE(visible);
+        EXPECT_TRUE(exposed);
+        EXPECT_GT(paintsAtUpdate, 0);               // painted before the wait was over
+        EXPECT_GT(paintsAtClose, paintsAtUpdate);   // and repainted while it went on
+        EXPECT_TRUE(plat::App::quitRequested());
+        EXPECT_EQ(server.requests(), c.requests);
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(memo(), c.memo);
+        EXPECT_EQ(fileBytes("_chdown.txt"), "earlier changes");
+        EXPECT_EQ(workFiles(), QStringList{"_chdown.txt"});
+        window.reset();
+    }
 }
 
 } // namespace

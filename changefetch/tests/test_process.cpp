@@ -4,6 +4,7 @@
 #include <plat/testkit/testenv.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -28,7 +29,8 @@ protected:
     QString transcriptPath() const { return env.root() + "/transcript.txt"; }
 
     struct Result { int exitCode = -1; QStringList transcript; };
-    Result run(const QStringList& args, const QStringList& script, const QString& workingDir = {})
+    Result run(const QStringList& args, const QStringList& script, const QString& workingDir = {},
+               const QString& limits = QStringLiteral("2000,1,2"))
     {
         const QString scriptPath = env.root() + "/script.txt";
         env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
@@ -39,6 +41,7 @@ protected:
         e.insert("LUMETRA_SCRIPT", scriptPath);
         e.insert("LUMETRA_TRANSCRIPT", transcriptPath());
         e.insert("LUMETRA_HTTP_LOOPBACK_ONLY", "1");
+        e.insert("LUMETRA_NET_LIMITS", limits);
         e.insert("QT_QPA_PLATFORM", "offscreen");
         // The program never takes a proxy from the environment.
         for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
@@ -131,6 +134,23 @@ TEST_F(ProcessTest, WorkingFolderOutsideTheDriveMap)
     EXPECT_EQ(env.readFile(outside + "/_chdown.txt"), "via proxy");
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), (QStringList{"_chdown.txt", "Qel.ini"}));
     EXPECT_EQ(QDir(env.drive('C')).entryList(QDir::Files), QStringList{});
+}
+
+// A change script that never answers: each of the two requests ends in the time bound that the
+// environment shortens, then the error box names it; the window stays until it is closed.
+TEST_F(ProcessTest, SilentChangeScriptEndsInTheTimeBound)
+{
+    server.setFault("changes.php", {"silent"});
+    QElapsedTimer t;
+    t.start();
+    const Result r = run({"tulbrex", "changes.php", "123", "churches"}, {"answer OK"}, {}, "2000,1,1");
+    EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(r.transcript, (QStringList{"error\tchangefetch\tOperation too slow. Less than 1 bytes/sec "
+                                         "transferred the last 1 seconds\tOK",
+                                         "close\tWeb Download Process\t\tOK (default)"}));
+    EXPECT_FALSE(QFile::exists(work() + "/_chdown.txt"));
 }
 
 // Server not found, Cancel, Yes, the proxy entered: stored in Qel.ini and used at once.

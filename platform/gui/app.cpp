@@ -34,6 +34,7 @@ struct AppState {
     bool quit = false;
     bool inExec = false;
     bool waitCursor = false;
+    std::function<void(const QString&)> onException;
     // Qt sees only the program name: the launch arguments are the host's, position by position,
     // and one that looks like a Qt option ("-platform", "-style", "-reverse") must not be taken.
     int qtArgc = 1;
@@ -143,10 +144,11 @@ App::App(int& argc, char** argv, const QString& title)
     QApplication::setQuitOnLastWindowClosed(false);
     s.quit = false;
     setTitle(title);
-    // While a network client waits, the windows repaint and take clicks.
+    // While a network client waits, the windows repaint and take clicks; once the program is asked
+    // to end (Close, the close box), the transfer stops and no further one starts.
     net::setProgressHook([](qint64, qint64) {
         processEvents();
-        return true;
+        return !App::quitRequested();
     });
     detail::loadScriptFromEnvironment();
 }
@@ -162,6 +164,7 @@ App::~App()
     net::setProgressHook({});
     delete s.qapp;
     s.qapp = nullptr;
+    s.onException = nullptr;
     s.quit = false;
     s.inExec = false;
 }
@@ -235,6 +238,24 @@ bool App::quitRequested() { return state().quit; }
 
 void App::resetQuitRequest() { state().quit = false; }
 
+void App::setOnException(std::function<void(const QString& message)> handler)
+{
+    state().onException = std::move(handler);
+}
+
+namespace {
+
+// A failure that escaped a handler: the program's exception event, else the standard box.
+void reportFailure(const QString& text)
+{
+    if (state().onException)
+        state().onException(text);
+    else
+        showError(text);
+}
+
+} // namespace
+
 void guarded(const std::function<void()>& handler)
 {
     ++handlerDepth;
@@ -243,12 +264,12 @@ void guarded(const std::function<void()>& handler)
     } catch (const Abort&) {
         // Silent abort: the operation is cancelled and nothing is shown.
     } catch (...) {
-        showError(failureText());
+        reportFailure(failureText());
     }
     try {
         commitPoint();
     } catch (...) {
-        showError(failureText());
+        reportFailure(failureText());
     }
     --handlerDepth;
     endLoopIfDue();

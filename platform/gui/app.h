@@ -35,6 +35,11 @@ public:
     static bool quitRequested();
     // Tests only: forgets a quit request so one process can check several.
     static void resetQuitRequest();
+
+    // The application's exception event: when set, a failure that escapes a handler goes to it
+    // (with the failure's text) instead of the standard error box. Silent aborts never do, nor
+    // failures of the start-up run. An empty function restores the standard box.
+    static void setOnException(std::function<void(const QString& message)> handler);
 };
 
 // Runs one event handler: an exception shows the standard error box and the program goes on;

@@ -6,11 +6,16 @@ namespace plat {
 
 void Image::SetPicture(const QImage& image)
 {
-    picture_ = image;
-    if (image.isNull())
+    SetGraphic(plat::Picture(image));
+}
+
+void Image::SetGraphic(const plat::Picture& picture)
+{
+    picture_ = picture;
+    if (picture.isEmpty())
         PictureFile.clear();
     else if (autoSize_)
-        resize(image.size());
+        resize(picture.size());
     update();
 }
 
@@ -23,7 +28,7 @@ void Image::SetStretch(bool stretch)
 void Image::SetAutoSize(bool autoSize)
 {
     autoSize_ = autoSize;
-    if (autoSize_ && !picture_.isNull())
+    if (autoSize_ && !picture_.isEmpty())
         resize(picture_.size());
 }
 
@@ -36,15 +41,10 @@ void Image::SetFrame(bool frame)
 void Image::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (!picture_.isNull()) {
+    if (!picture_.isEmpty()) {
         p.save();
         p.setClipRect(rect());
-        if (stretch_) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(rect(), picture_);
-        } else {
-            p.drawImage(QPoint(0, 0), picture_);
-        }
+        picture_.draw(p, stretch_ ? QRectF(rect()) : QRectF(QPointF(0, 0), QSizeF(picture_.size())));
         p.restore();
     }
     if (frame_) {

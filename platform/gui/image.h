@@ -3,7 +3,10 @@
 // size from the top-left corner (cut at the control's edges). With AutoSize, putting a picture in
 // gives the control the picture's size in pixels; an empty picture leaves the size alone. Frame
 // draws a black one-pixel frame over the picture. At design: no picture, no stretching, no
-// automatic sizing, no frame.
+// automatic sizing, no frame. It holds any picture of the picture layer (SetGraphic): a metafile
+// is drawn as vectors at the control's size.
+#include <plat/paint/picture.h>
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -17,7 +20,9 @@ public:
 
     void SetPicture(const QImage& image);
     void Clear() { SetPicture(QImage()); }
-    const QImage& Picture() const { return picture_; }
+    const QImage& Picture() const { return picture_.image(); }
+    void SetGraphic(const plat::Picture& picture);
+    const plat::Picture& Graphic() const { return picture_; }
     void SetStretch(bool stretch);
     bool Stretch() const { return stretch_; }
     void SetAutoSize(bool autoSize);
@@ -31,7 +36,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QImage picture_;
+    plat::Picture picture_;
     bool stretch_ = false;
     bool autoSize_ = false;
     bool frame_ = false;

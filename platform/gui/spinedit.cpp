@@ -72,16 +72,29 @@ void SpinEdit::wheelEvent(QWheelEvent* event)
     event->ignore();
 }
 
+namespace {
+
+// Entering and leaving are moves of the focus between controls: a window that comes to the front
+// or goes behind, or a pop-up menu that opens, neither enters nor leaves the control.
+bool movesFocus(const QFocusEvent* event)
+{
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
+
+} // namespace
+
 void SpinEdit::focusInEvent(QFocusEvent* event)
 {
     QSpinBox::focusInEvent(event);
-    emit entered();
+    if (movesFocus(event))
+        emit entered();
 }
 
 void SpinEdit::focusOutEvent(QFocusEvent* event)
 {
     // The exit handler reads the text as the user left it; the spin box then settles its value.
-    emit exited();
+    if (movesFocus(event))
+        emit exited();
     QSpinBox::focusOutEvent(event);
 }
 

@@ -53,6 +53,14 @@ Item Item::picture(const QRectF& rect, const QImage& image, bool stretch, bool f
     return i;
 }
 
+Item Item::picture(const QRectF& rect, const plat::Picture& picture, bool stretch, bool frame)
+{
+    Item i = Item::picture(rect, picture.image(), stretch, frame);
+    if (picture.isMetafile())
+        i.vector = picture;
+    return i;
+}
+
 Item Item::label(const QRectF& rect, const QString& text, const QFont& font, bool autoSize,
                  bool wordWrap)
 {

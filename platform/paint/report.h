@@ -3,6 +3,8 @@
 // in report pixels (96 to the inch); preview, print and tests all work on that list. Nothing here
 // looks at a screen or printer resolution: scaling to a device happens only when painting
 // (reportpaint.h).
+#include <plat/paint/picture.h>
+
 #include <QColor>
 #include <QDate>
 #include <QFont>
@@ -54,6 +56,7 @@ struct Item {
     // cut at the box's edges.
     QString file;
     QImage image;           // used when `file` is empty; implicitly shared, never copied per page
+    plat::Picture vector;   // a metafile, drawn as vectors (then `file` and `image` are unused)
     bool stretch = false;
 
     // Text and SysData: left-justified, top-aligned, on an opaque white background filling the
@@ -77,6 +80,8 @@ struct Item {
     static Item rectangle(const QRectF& rect, bool frame, const QColor& fill = QColor());
     static Item picture(const QRectF& rect, const QString& file, bool stretch, bool frame = true);
     static Item picture(const QRectF& rect, const QImage& image, bool stretch, bool frame = true);
+    // Any picture: a metafile as vectors, the others as their image.
+    static Item picture(const QRectF& rect, const plat::Picture& picture, bool stretch, bool frame = true);
     static Item label(const QRectF& rect, const QString& text, const QFont& font,
                       bool autoSize = true, bool wordWrap = false);
     static Item sysData(const QRectF& rect, SysKind kind, const QFont& font,

@@ -21,10 +21,13 @@ void appendClipped(QList<Item>& items, Item item, const QRect& clip)
 void QRImage::Emit(QList<Item>& items) const
 {
     const QRectF box(BoundsRect());
-    appendClipped(items,
-                  Picture.isEmpty() ? Item::picture(box, Image, Stretch, Frame)
-                                    : Item::picture(box, Picture, Stretch, Frame),
-                  Clip);
+    if (Picture.isEmpty() && !Graphic.isEmpty())
+        appendClipped(items, Item::picture(box, Graphic, Stretch, Frame), Clip);
+    else
+        appendClipped(items,
+                      Picture.isEmpty() ? Item::picture(box, Image, Stretch, Frame)
+                                        : Item::picture(box, Picture, Stretch, Frame),
+                      Clip);
 }
 
 void QRLabel::Emit(QList<Item>& items) const

@@ -43,6 +43,7 @@ public:
     bool Frame = false;     // a black one-pixel frame drawn over the picture
     QString Picture;        // host path
     QImage Image;           // used when Picture is empty
+    plat::Picture Graphic;  // used when Picture is empty and this is not: a metafile prints as vectors
     void Emit(QList<Item>& items) const override;
 };
 

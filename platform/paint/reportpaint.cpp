@@ -1,6 +1,7 @@
 #include <plat/paint/reportpaint.h>
 
 #include <plat/paint/chartpaint.h>
+#include <plat/paint/picture.h>
 
 #include <QCache>
 #include <QDateTime>
@@ -27,20 +28,15 @@ QCache<QString, QImage>& cache()
     return c;
 }
 
-// The reader a picture file takes: its extension names it, without regard to case.
+// Pictures are read as the picture layer reads them: by extension, the same formats.
 QByteArray formatOf(const QString& file)
 {
-    const QByteArray ext = QFileInfo(file).suffix().toLower().toLatin1();
-    if (ext == "jpg" || ext == "jpe" || ext == "jfif")
-        return "jpeg";
-    return ext;
+    return plat::rasterFormat(file);
 }
 
 void setupReader(QImageReader& reader)
 {
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(false);
+    plat::setupPictureReader(reader);
 }
 
 // Size in device pixels of a painter-coordinate rectangle.
@@ -116,15 +112,37 @@ QSize sourceSize(const Item& item)
 {
     if (item.file.isEmpty())
         return item.image.size();
-    if (!QFileInfo(item.file).isFile())
+    if (!QFileInfo(item.file).isFile() || formatOf(item.file).isEmpty())
         return QSize();
     QImageReader reader(item.file, formatOf(item.file));
     setupReader(reader);
     return reader.canRead() ? reader.size() : QSize();
 }
 
+// A metafile goes to the device as vectors: stretched to the box, or at its own size from the
+// box's top-left corner, cut at the box.
+void paintVector(QPainter& painter, const Item& item, const Picture& picture)
+{
+    painter.save();
+    painter.setClipRect(item.rect, Qt::IntersectClip);
+    picture.draw(painter, item.stretch ? item.rect : QRectF(item.rect.topLeft(), QSizeF(picture.size())));
+    painter.restore();
+}
+
 void paintPicture(QPainter& painter, const Item& item)
 {
+    if (item.vector.isMetafile()) {
+        paintVector(painter, item, item.vector);
+        return;
+    }
+    if (!item.file.isEmpty() && isMetafileName(item.file)) {
+        try {
+            paintVector(painter, item, Picture::loadFromFile(item.file));
+        } catch (const Error&) {
+            // An unreadable picture leaves its box empty.
+        }
+        return;
+    }
     const QSize src = sourceSize(item);
     if (!src.isValid() || src.isEmpty())
         return;
@@ -181,7 +199,7 @@ void paintText(QPainter& painter, const Item& item)
 
 QImage loadPicture(const QString& file, const QRect& clip, const QSize& size)
 {
-    if (!QFileInfo(file).isFile())
+    if (!QFileInfo(file).isFile() || formatOf(file).isEmpty())
         return QImage();
     QImageReader reader(file, formatOf(file));
     setupReader(reader);
@@ -204,6 +222,16 @@ QImage loadPicture(const QString& file, const QRect& clip, const QSize& size)
 bool pictureReadable(const QString& file)
 {
     if (!QFileInfo(file).isFile())
+        return false;
+    if (isMetafileName(file)) {
+        try {
+            Picture::loadFromFile(file);
+            return true;
+        } catch (const Error&) {
+            return false;
+        }
+    }
+    if (formatOf(file).isEmpty())
         return false;
     QImageReader reader(file, formatOf(file));
     setupReader(reader);

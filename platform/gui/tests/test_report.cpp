@@ -367,7 +367,8 @@ TEST_F(ReportTest, PicturesAreReadByTheirExtension)
 
     struct Case { const char* name; bool readable; };
     const Case cases[] = {
-        {"red.png", true}, {"red.bmp", true}, {"red.jpg", true}, {"upper.JPG", true}, {"red.jpe", true},
+        // One rule with the picture layer: its six extensions only.
+        {"red.png", false}, {"red.bmp", true}, {"red.jpg", true}, {"upper.JPG", true}, {"red.jpe", false},
         {"png-inside.jpg", false}, {"broken.jpg", false}, {"missing.jpg", false},
     };
     for (const Case& c : cases) {

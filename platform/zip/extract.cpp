@@ -1,0 +1,225 @@
+// The extract call: opens the archive (asking for the disks of a set on a removable medium),
+// picks the entries by the masks, extracts them into temporary files in the target folder,
+// checks each one's CRC and size, and only when every one is good renames them into place.
+#include <plat/zip/component.h>
+
+#include <plat/zip/archive.h>
+#include <plat/zip/callscope.h>
+#include <plat/zip/extraction.h>
+#include <plat/zip/mask.h>
+#include <plat/zip/medium.h>
+#include <plat/zip/results.h>
+
+#include <plat/core/errors.h>
+#include <plat/core/winpath.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat::zip {
+
+namespace {
+
+QByteArray enc(const QString& s) { return QFile::encodeName(s); }
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(enc(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The names in a folder by their lower-case form: on Windows "FI0001.DAT" replaces fi0001.dat.
+QHash<QString, QString> namesByCase(const QString& folder)
+{
+    QHash<QString, QString> out;
+    if (DIR* d = ::opendir(enc(folder).constData())) {
+        while (dirent* e = ::readdir(d)) {
+            const QString name = QFile::decodeName(e->d_name);
+            const QString key = name.toLower();
+            if (!out.contains(key) || name < out.value(key))
+                out.insert(key, name);
+        }
+        ::closedir(d);
+    }
+    return out;
+}
+
+// Creates the missing levels of a folder; `made` lists them (deepest last) so a failed call
+// can take them away again.
+bool makeFolder(const QString& folder, QStringList& made)
+{
+    QStringList missing;
+    QString f = folder;
+    struct stat st {};
+    while (!f.isEmpty() && f != u"/" && ::stat(enc(f).constData(), &st) != 0) {
+        missing.prepend(f);
+        f = QFileInfo(f).path();
+    }
+    if (!f.isEmpty() && ::stat(enc(f).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return false;
+    for (const QString& m : missing) {
+        if (::mkdir(enc(m).constData(), 0777) != 0)
+            return false;
+        made << m;
+    }
+    return true;
+}
+
+void removeFolders(const QStringList& made)
+{
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        ::rmdir(enc(*it).constData());
+}
+
+} // namespace
+
+int ZipComponent::extract(bool)
+{
+    if (running_)
+        return InUse;
+    CallScope scope(*this);
+    abort = false;
+    const QStringList masks = filesToProcess;
+
+    // Paths are resolved here, on the calling thread, before any worker starts.
+    const Medium medium = mediumOf(zipFileName);
+    QString archiveHost, folderHost;
+    try {
+        archiveHost = hostPath(zipFileName);
+    } catch (const FileError&) {
+        return medium.removable() ? NoDisk : NoZipFile;
+    }
+    if (medium.removable() && !medium.present())
+        return NoDisk;
+    try {
+        folderHost = QDir::cleanPath(hostPath(extractDirectory.isEmpty() ? currentDir() : extractDirectory));
+    } catch (const FileError&) {
+        return CannotCreate;
+    }
+
+    DiskOptions disks;
+    disks.removable = multidiskMode && medium.removable();
+    disks.newDisk = [this](int n) {
+        if (newDisk)
+            newDisk(n);
+        pump(lastPercent_, true);
+    };
+    disks.aborted = [this] { return abort.load(); };
+    std::unique_ptr<ArchiveSource> src;
+    if (const int rc = openArchive(archiveHost, disks, src))
+        return rc;
+    const QList<format::Entry>& entries = src->entries();
+
+    // The entries the masks pick, in archive order; a mask that picks nothing is reported.
+    QStringList exclusions;
+    for (const QString& m : masks)
+        if (m.startsWith(u'<'))
+            exclusions << m.mid(1);
+    QList<QString> names;
+    names.reserve(entries.size());
+    for (const format::Entry& e : entries)
+        names.append(e.text());
+    std::vector<bool> picked(size_t(entries.size()), false);
+    for (const QString& mask : masks) {
+        if (mask.startsWith(u'<'))
+            continue;
+        bool any = false;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString bare = bareName(names[i]);
+            if (!maskMatches(mask, bare))
+                continue;
+            if (std::any_of(exclusions.begin(), exclusions.end(),
+                            [&](const QString& ex) { return maskMatches(ex, bare); }))
+                continue;
+            any = true;
+            picked[size_t(i)] = true;
+        }
+        if (!any) {
+            if (skippingFile)
+                skippingFile(mask);
+            if (abort.load())
+                return Aborted;
+        }
+    }
+
+    std::vector<int> order;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (picked[size_t(i)])
+            order.push_back(int(i));
+    if (order.empty())
+        return NothingToDo;
+    // A set is read disk by disk.
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return entries[a].disk != entries[b].disk ? entries[a].disk < entries[b].disk
+                                                  : entries[a].offset < entries[b].offset;
+    });
+
+    QStringList made;
+    if (!makeFolder(folderHost, made))
+        return CannotCreate;
+    const QHash<QString, QString> existing = namesByCase(folderHost);
+
+    std::vector<ExtractJob> jobs;
+    uint64_t total = 0;
+    for (int i : order) {
+        const QString bare = bareName(names[i]);
+        const QString targetName = existing.value(bare.toLower(), bare);
+        const QString target = folderHost + u'/' + targetName;
+        struct stat st {};
+        const bool blocked = ::lstat(enc(target).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (unsafeEntryName(names[i]) || blocked) {
+            // Never written outside the target folder, and never over a folder.
+            if (skippingFile)
+                skippingFile(names[i]);
+            if (abort.load()) {
+                removeFolders(made);
+                return Aborted;
+            }
+            continue;
+        }
+        ExtractJob job;
+        job.index = i;
+        job.target = enc(target);
+        jobs.push_back(job);
+        total += entries[i].usize;
+    }
+
+    auto percentOf = [total](uint64_t bytes) { return total ? int(qMin<uint64_t>(100, bytes * 100 / total)) : 100; };
+    const int rc = runExtraction(
+        *src, jobs, threads, abort,
+        [&](const ExtractJob& job) {
+            if (status)
+                status(names[job.index]);
+        },
+        [&](uint64_t bytes) { pump(percentOf(bytes)); });
+    if (rc != Success) {
+        removeFolders(made);
+        return rc;
+    }
+
+    // Every entry is good: put them in place.
+    for (ExtractJob& job : jobs) {
+        if (job.temp.isEmpty())
+            continue;
+        if (::rename(job.temp.constData(), job.target.constData()) != 0) {
+            discardTemps(jobs);
+            return CannotCreate;
+        }
+        job.temp.clear();
+    }
+    syncFolder(folderHost);
+    pump(100, true);
+    return Success;
+}
+
+} // namespace plat::zip
