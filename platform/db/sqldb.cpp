@@ -9,12 +9,61 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace plat::db {
 
 namespace {
 
 QAtomicInt connectionSerial;
+
+// LUMETRA_SQL_LIMITS="connect,read,write" in seconds; anything else leaves the defaults.
+SqlLimits limitsFromEnvironment()
+{
+    SqlLimits l;
+    const QStringList parts = qEnvironmentVariable("LUMETRA_SQL_LIMITS").split(QLatin1Char(','));
+    if (parts.size() != 3)
+        return l;
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || v[i] < 1)
+            return l;
+    }
+    return SqlLimits{v[0], v[1], v[2]};
+}
+
+struct Limits {
+    bool loaded = false;
+    SqlLimits value;
+};
+
+Limits& limitsState()
+{
+    static Limits l;
+    if (!l.loaded) {
+        l.value = limitsFromEnvironment();
+        l.loaded = true;
+    }
+    return l;
+}
+
+StatementHook& hookState()
+{
+    static StatementHook hook;
+    return hook;
+}
+
+// Asks the statement hook; a refusal fails the statement before anything is sent.
+void askHook()
+{
+    const StatementHook& hook = hookState();
+    if (hook && !hook())
+        throw DbError(DbError::General, QStringLiteral("Operation aborted"));
+}
 
 QString param(const QMap<QString, QString>& params, const QString& key)
 {
@@ -116,6 +165,31 @@ bool isFloatText(const QString& s)
 
 } // namespace
 
+void setSqlLimits(const SqlLimits& limits)
+{
+    limitsState().value = limits;
+}
+
+SqlLimits sqlLimits()
+{
+    return limitsState().value;
+}
+
+void resetSqlLimits()
+{
+    limitsState().loaded = false;
+}
+
+void setStatementHook(StatementHook hook)
+{
+    hookState() = std::move(hook);
+}
+
+const StatementHook& statementHook()
+{
+    return hookState();
+}
+
 const SqlColumn* SqlTableInfo::column(const QString& n) const
 {
     for (const SqlColumn& c : columns)
@@ -174,6 +248,7 @@ void SqlDatabase::open()
         throw DbError(DbError::General,
                       QStringLiteral("Alias %1 does not name an SQL server database").arg(d->alias));
 
+    askHook();
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), d->connName);
@@ -186,7 +261,12 @@ void SqlDatabase::open()
             db.setDatabaseName(param(p, QStringLiteral("Database")));
             db.setUserName(param(p, QStringLiteral("User")));
             db.setPassword(param(p, QStringLiteral("Password")));
-            QString options = QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_RECONNECT=1;MYSQL_OPT_CONNECT_TIMEOUT=10");
+            const SqlLimits limits = sqlLimits();
+            QString options = QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_RECONNECT=1;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
+                                             "MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
+                                  .arg(limits.connectSeconds)
+                                  .arg(limits.readSeconds)
+                                  .arg(limits.writeSeconds);
             const QString extra = param(p, QStringLiteral("Options"));
             if (!extra.isEmpty())
                 options += QLatin1Char(';') + extra;
@@ -216,11 +296,20 @@ void SqlDatabase::probeAfterIdle()
     }
     d->prepared.clear();
     // The server may have dropped the connection while we were idle. A failed probe marks it
-    // closed, and the next call reconnects; the statement that follows is then sent whole.
+    // closed, and the next call reconnects; the statement that follows is then sent whole. A
+    // probe that failed only after waiting out a time bound met a server that does not answer.
+    const SqlLimits limits = sqlLimits();
+    const qint64 timedOutMs = qint64(std::min(limits.connectSeconds, limits.readSeconds)) * 900;
     for (int attempt = 0; attempt < 2; ++attempt) {
         QSqlQuery q(handle());
+        QElapsedTimer wait;
+        wait.start();
         if (q.exec(QStringLiteral("DO 0")) || !connectionLost(q.lastError()))
             break;
+        if (wait.elapsed() >= timedOutMs) {
+            d->lastUse.restart();
+            throw sqlError(q.lastError());
+        }
     }
     d->lastUse.restart();
 }
@@ -348,6 +437,7 @@ struct SqlQuery::Impl {
     {
         if (!db || !db->connected())
             throw DbError(DbError::General, QStringLiteral("Database not connected"));
+        askHook();
         db->probeAfterIdle();
         for (int attempt = 0;; ++attempt) {
             bool reused = false;

@@ -10,6 +10,11 @@
 // key; Edit on an empty result (or Append) + Post becomes an INSERT. Values set on a live row follow
 // the original engine's field rules: text longer than its column is cut, empty text into a numeric
 // column is NULL, and text that is not a number fails for a numeric column.
+//
+// Every connect and every statement is bounded in time (SqlLimits): a server that stops
+// answering makes the statement fail with the client library's message, as any failed statement
+// does, instead of holding the program. The driver's calls block, so a window cannot handle its
+// events while one statement waits; the statement hook runs between statements instead.
 #include <plat/db/engine.h>
 
 #include <QHash>
@@ -19,9 +24,31 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace plat::db {
+
+// Time bounds, in seconds, of connecting and of each wait for the server to read a statement or
+// answer it. The defaults suit production; tests shorten them with setSqlLimits, or, for a
+// program run as a process, with LUMETRA_SQL_LIMITS="connect,read,write" in its environment
+// (read on first use and at resetSqlLimits).
+struct SqlLimits {
+    int connectSeconds = 10;
+    int readSeconds = 30;
+    int writeSeconds = 30;
+};
+void setSqlLimits(const SqlLimits& limits);
+SqlLimits sqlLimits();
+void resetSqlLimits();
+
+// Asked before each connect and each statement is sent. The GUI layer sets one that lets the
+// windows handle their events (a click made while a statement waited is handled before the next
+// one) and refuses once the program is asked to end: the statement then fails at once with
+// "Operation aborted" and is never sent, so a long batch ends after the running statement.
+using StatementHook = std::function<bool()>;
+void setStatementHook(StatementHook hook);
+const StatementHook& statementHook();
 
 // What the live rule needs to know of a column of a remote table.
 struct SqlColumn {
@@ -46,8 +73,9 @@ struct SqlTableInfo {
 };
 
 // One connection to a remote database through an SQL alias. Connects with CLIENT_FOUND_ROWS
-// (an UPDATE that changes nothing still counts the rows it matched) and automatic reconnect
-// (a program that stays running survives the server dropping an idle connection).
+// (an UPDATE that changes nothing still counts the rows it matched), automatic reconnect (a
+// program that stays running survives the server dropping an idle connection) and the time
+// bounds of SqlLimits; the alias's Options come last and may override any of them.
 class SqlDatabase {
 public:
     SqlDatabase();
@@ -69,7 +97,8 @@ public:
 
     QSqlDatabase handle() const;
     // Called before each statement: after an idle spell, a cheap probe lets a connection that the
-    // server dropped reconnect before the real statement is sent (never twice).
+    // server dropped reconnect before the real statement is sent (never twice). A probe that
+    // timed out throws: the server is not answering, and the statement would only wait again.
     void probeAfterIdle();
     // A prepared statement for the text, reused from earlier calls where possible.
     std::shared_ptr<QSqlQuery> prepared(const QString& text, bool* reused);

@@ -7,9 +7,11 @@
 #include <plat/core/net.h>
 #include <plat/paint/icons.h>
 #include <plat/core/winpath.h>
+#include <plat/db/sqldb.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
 #include <QProxyStyle>
@@ -107,6 +109,19 @@ QFont formFont()
     return f;
 }
 
+// Between SQL statements, which block, the windows handle their events (a repaint, a click on
+// a button that ends the program) at most every 50 ms; once the end is requested no further
+// statement is sent.
+bool betweenStatements()
+{
+    static QElapsedTimer last;
+    if (!last.isValid() || last.elapsed() >= 50) {
+        QCoreApplication::processEvents();
+        last.start();
+    }
+    return !state().quit;
+}
+
 // The failure text of an exception escaping start-up or a handler.
 QString failureText()
 {
@@ -150,6 +165,7 @@ App::App(int& argc, char** argv, const QString& title)
         processEvents();
         return !App::quitRequested();
     });
+    db::setStatementHook(&betweenStatements);
     detail::loadScriptFromEnvironment();
 }
 
@@ -162,6 +178,7 @@ App::~App()
     s.watcher = nullptr;
     s.mainForm = nullptr;
     net::setProgressHook({});
+    db::setStatementHook({});
     delete s.qapp;
     s.qapp = nullptr;
     s.onException = nullptr;

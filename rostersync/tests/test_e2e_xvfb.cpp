@@ -5,6 +5,7 @@
 #include "rosterdb.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -59,7 +60,7 @@ protected:
         RosterTest::TearDown();
     }
 
-    void launch()
+    void launch(const QList<QPair<QString, QString>>& extraEnv = {})
     {
         plat::db::engine::saveConfig();
         QFile script(env->root() + "/script.txt");
@@ -71,6 +72,8 @@ protected:
         penv.insert("LUMETRA_CONFIG_DIR", env->configDir());
         penv.insert("LUMETRA_SCRIPT", script.fileName());
         penv.insert("LUMETRA_TRANSCRIPT", transcriptPath());
+        for (const auto& kv : extraEnv)
+            penv.insert(kv.first, kv.second);
         program.setProcessEnvironment(penv);
         program.setWorkingDirectory(hostDir());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -167,4 +170,38 @@ TEST_F(XvfbHost, HostDrivesTheWindowThroughQelIniAndItsSize)
     EXPECT_TRUE(transcript.contains("Sql Action code is undefined - none")) << transcript.toStdString();
     EXPECT_TRUE(transcript.contains("Downloading of Changes Complete - Press Import Changed Churches")) << transcript.toStdString();
     EXPECT_EQ(transcript.count("\n"), 2) << transcript.toStdString();
+}
+
+// The server stops answering in the middle of a long batch, and the user clicks Disconnect: the
+// statement that waits fails after its bound (one second here), no further statement is sent,
+// and the program ends with the cycle's end steps done.
+TEST_F(XvfbHost, DisconnectEndsTheProgramWhileTheServerIsFrozen)
+{
+    launch({{"LUMETRA_SQL_LIMITS", "1,1,1"}});
+    const QString id = findWindow();
+    ASSERT_FALSE(id.isEmpty()) << "no window captioned WexoWeb";
+    ASSERT_TRUE(waitForRest(id));   // the start-up cycle connects
+
+    QByteArray lines;
+    for (int i = 1; i <= 3000; ++i)
+        lines += QStringLiteral("\"C%1\",\"S1\",\"Church %1\",\"\",\"\",\"Oslo\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n")
+                     .arg(i).toLatin1();
+    env->writeFile(hostDir() + "/_churches.txt", lines);
+    hostAction(id, "church_multiple", {}, "564x300");
+    QDeadlineTimer started(20000);
+    while (db->scalar(db->keyed, "SELECT COUNT(*) FROM churches").toInt() < 50 && !started.hasExpired())
+        QThread::msleep(20);
+
+    QElapsedTimer t;
+    t.start();
+    plat::test::FrozenServer frozen(db->server());
+    ASSERT_TRUE(frozen.frozen());
+    run({"mousemove", "--window", id, "260", "76", "click", "1"}, xenv);   // b_Disconnect
+    ASSERT_TRUE(program.waitForFinished(10000)) << "the program did not end after Disconnect";
+    EXPECT_LT(t.elapsed(), 6000);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(readKey("Sql_Action"), "none");
+    frozen.thaw();
+    EXPECT_LT(db->scalar(db->keyed, "SELECT COUNT(*) FROM churches").toInt(), 3000);
 }

@@ -6,6 +6,8 @@
 #include <plat/testkit/testenv.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -209,4 +211,116 @@ TEST_F(SqlDbTest, BoundValuesAndFoundRows)
     } catch (const DbError& e) {
         EXPECT_EQ(e.kind(), DbError::KeyViolation);
     }
+}
+
+// A server that keeps the connection open and stops answering: each statement fails within its
+// bound with the client's message, as any failed statement does, also the first one after an
+// idle spell (whose probe must not add waits of its own); once the server answers again the
+// connection carries on.
+TEST_F(SqlDbTest, StatementsAgainstAFrozenServerFailWithinTheirBound)
+{
+    setSqlLimits({1, 1, 1});
+    struct Restore {
+        ~Restore() { resetSqlLimits(); }
+    } restore;
+    connect();
+    SqlQuery q(&conn);
+    q.setSql("INSERT INTO churches (id_church) VALUES (?)", {QStringLiteral("C1")});
+    ASSERT_EQ(q.execSql(), 1);
+
+    auto failsWithin = [&](const QString& id, qint64 maxMs) {
+        QElapsedTimer t;
+        t.start();
+        q.setSql("INSERT INTO churches (id_church) VALUES (?)", {id});
+        try {
+            q.execSql();
+            ADD_FAILURE() << "a statement to a frozen server succeeded";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::General);
+            EXPECT_FALSE(e.message().trimmed().isEmpty());
+        }
+        EXPECT_LT(t.elapsed(), maxMs);
+        EXPECT_GE(t.elapsed(), 900);   // it did wait for the server
+    };
+    {
+        plat::test::FrozenServer frozen(db->server());
+        ASSERT_TRUE(frozen.frozen());
+        failsWithin("C2", 2500);       // sent, no answer: the read bound
+        failsWithin("C3", 2500);       // reconnecting: the connect bound
+        QThread::msleep(2100);         // idle: the next statement probes first
+        failsWithin("C4", 2500);
+    }
+    q.setSql("INSERT INTO churches (id_church) VALUES (?)", {QStringLiteral("C5")});
+    EXPECT_EQ(q.execSql(), 1);
+    // C2 reached the server before it froze, so the server may still carry it out once it
+    // thaws: a timed-out statement's outcome is unknown, which is why it is never resent. The
+    // two that met no connection never arrived.
+    QStringList ids;
+    for (const QStringList& row : db->rows(db->keyed, "SELECT id_church FROM churches ORDER BY id_church"))
+        ids << row[0];
+    ids.removeAll(QStringLiteral("C2"));
+    EXPECT_EQ(ids, (QStringList{"C1", "C5"}));
+}
+
+// The statement hook is asked before each connect and statement; a refusal fails it at once,
+// unsent.
+TEST_F(SqlDbTest, StatementHookCanRefuseAStatement)
+{
+    int asked = 0;
+    bool allow = true;
+    setStatementHook([&] {
+        ++asked;
+        return allow;
+    });
+    struct Restore {
+        ~Restore() { setStatementHook({}); }
+    } restore;
+    connect();
+    EXPECT_EQ(asked, 1);
+    SqlQuery q(&conn);
+    q.setSql("INSERT INTO churches (id_church) VALUES (?)", {QStringLiteral("C1")});
+    EXPECT_EQ(q.execSql(), 1);
+    EXPECT_EQ(asked, 2);
+    allow = false;
+    q.setSql("INSERT INTO churches (id_church) VALUES (?)", {QStringLiteral("C2")});
+    try {
+        q.execSql();
+        ADD_FAILURE() << "a refused statement ran";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), "Operation aborted");
+    }
+    SqlDatabase other;
+    other.setAliasName("WexoSql");
+    EXPECT_THROW(other.open(), DbError);
+    EXPECT_FALSE(other.connected());
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT GROUP_CONCAT(id_church) FROM churches"), "C1");
+}
+
+// A program run as a process takes its bounds from LUMETRA_SQL_LIMITS; anything malformed
+// leaves the defaults.
+TEST(SqlLimitsTest, FromTheEnvironment)
+{
+    const SqlLimits defaults;
+    struct Case {
+        const char* text;
+        SqlLimits expected;
+    } cases[] = {
+        {"2,3,4", {2, 3, 4}},
+        {" 5 , 6 ,7", {5, 6, 7}},
+        {"2,3", defaults},
+        {"2,0,4", defaults},
+        {"2,x,4", defaults},
+        {"", defaults},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        qputenv("LUMETRA_SQL_LIMITS", c.text);
+        resetSqlLimits();
+        const SqlLimits l = sqlLimits();
+        EXPECT_EQ(l.connectSeconds, c.expected.connectSeconds);
+        EXPECT_EQ(l.readSeconds, c.expected.readSeconds);
+        EXPECT_EQ(l.writeSeconds, c.expected.writeSeconds);
+    }
+    qunsetenv("LUMETRA_SQL_LIMITS");
+    resetSqlLimits();
 }
