@@ -27,6 +27,7 @@ TEST(Zip64, MoreThan65535Entries)
     }
     ZipComponent zip;
     zip.zipFileName = "C:\\many.zip";
+    zip.threads = 2; // leaves the other cores to the tests that run beside it
     zip.filesToProcess = {"C:\\Many\\*.*"};
     ASSERT_EQ(zip.compress(), 0);
     const QString archive = env.drive('C') + "/many.zip";

@@ -28,6 +28,7 @@ TEST(Zip64, EntryLargerThan4GB)
     }
     ZipComponent zip;
     zip.zipFileName = "C:\\big.zip";
+    zip.threads = 2; // leaves the other cores to the tests that run beside it
     zip.filesToProcess = {"C:\\Big\\*.*"};
     ASSERT_EQ(zip.compress(), 0);
     // The component has read the archive back through libzip before putting it in place.
