@@ -26,6 +26,14 @@ void HttpClient::Get(const QString& url)
     options.proxyHost = Proxy;
     options.proxyPort = ProxyPort;
     options.failOnErrorStatus = FailOnErrorStatus;
+    if (Progress) {
+        options.progress = [own = Progress](qint64 done, qint64 total) {
+            const net::ProgressHook& app = net::progressHook();
+            if (app && !app(done, total))
+                return false;
+            return own(done, total);
+        };
+    }
     if (InputFileMode)
         options.bodyFile = hostPath(Body);
     const QString headerFile = OutputFileMode ? hostPath(Header) : QString();

@@ -27,6 +27,10 @@ public:
     // A reply status outside 2xx fails the request like a broken transfer, naming the status
     // line; the body file is then left as it was. Off: an error page is a reply like any other.
     bool FailOnErrorStatus = false;
+    // Asked while a request waits or receives, after the application's own hook (which keeps the
+    // window alive); false stops the request at once (TransferError with aborted()). A program
+    // sets it where a request must not outlive a quit request.
+    net::ProgressHook Progress;
 
     // Events, each optional. OnPacketRecvd comes with every received block of the body: the
     // bytes received so far and the total announced by Content-Length (0 when none).

@@ -9,7 +9,7 @@
 // Before a dialog shows, pending table posts are committed. While a quit is requested, message
 // boxes return at once and questions count as their negative answer.
 // Each kind of dialog (its script verb, scripted answer, default and real dialog) is one class in
-// dialogs.cpp.
+// dialogkinds.cpp.
 #include <QFont>
 #include <QString>
 #include <QStringList>

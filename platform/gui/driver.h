@@ -32,6 +32,9 @@ struct DialogVerb {
     QString (*check)(const QString& argument);
 };
 const QList<DialogVerb>& dialogVerbs();
+// A message box of a kind the transcript names on its own (such as "help").
+Answer showBox(const QString& kind, const QString& text, const QString& caption, Buttons buttons,
+               Icon icon);
 bool isDialogVerb(const QString& verb);
 
 // Empty when the line is a valid script line, else what is wrong with it.

@@ -62,7 +62,7 @@ public:
         write(root() + QLatin1Char('/') + name, body);
     }
     // Modes for the successive requests of /<name>: "ok", "404" (or any other status),
-    // "nolength", "silent", "close", "drop",
+    // "nolength", "silent", "close", "stall" (half the body, then silence), "drop",
     // "drip 0.05", "delay 1"; the last one holds for every later request.
     void setFault(const QString& name, const QStringList& modes) const
     {

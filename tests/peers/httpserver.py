@@ -16,6 +16,8 @@ at each request, so a test can change it while the server runs. Modes:
   nolength      200 with the fixture, without Content-Length (the body ends with the connection)
   silent        read the request, never answer (until the client gives up)
   close         headers with the full Content-Length, half the body, then close
+  stall         headers with the full Content-Length, half the body, then nothing more (the
+                connection stays open until the client gives up)
   drop          close the connection without any reply
   drip SECONDS  send the headers, then the body one byte every SECONDS
   delay SECONDS wait, then answer as ok
@@ -136,6 +138,11 @@ class Handler(socketserver.BaseRequestHandler):
                 return
             if kind == "close":
                 conn.sendall(head + body[: len(body) // 2])
+                return
+            if kind == "stall":
+                conn.sendall(head + body[: len(body) // 2])
+                while conn.recv(4096):
+                    pass
                 return
             if kind == "drip":
                 step = float(mode[1]) if len(mode) > 1 else 0.2

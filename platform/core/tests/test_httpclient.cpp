@@ -156,4 +156,32 @@ TEST_F(HttpClientTest, ErrorStatusFailsOnlyWhenAsked)
     EXPECT_TRUE(file("_chdown.txt").contains("Internal Server Error"));
 }
 
+// A program's own hook stops a request that stalls mid-body; the application's hook is still
+// asked first, and the body file keeps what it held.
+TEST_F(HttpClientTest, ProgramHookStopsAStalledRequest)
+{
+    env.writeFile(env.drive('C') + "/Work/a.zip", "old archive");
+    server.setFixture("a.zip", QByteArray(4000, 'z'));
+    server.setFault("a.zip", {"stall"});
+    int appCalls = 0;
+    plat::net::setProgressHook([&](qint64, qint64) { ++appCalls; return true; });
+    qint64 seenBytes = 0;
+    plat::HttpClient h;
+    h.InputFileMode = true;
+    h.Body = "a.zip";
+    h.OnPacketRecvd = [&](qint64 got, qint64) { seenBytes = got; };
+    int ownCalls = 0;
+    h.Progress = [&](qint64, qint64) { return seenBytes == 0 || ++ownCalls < 3; };
+    try {
+        h.Get(QString::fromLatin1(url("/a.zip")));
+        ADD_FAILURE() << "no failure";
+    } catch (const plat::http::TransferError& e) {
+        EXPECT_TRUE(e.aborted()) << e.message().toStdString();
+    }
+    plat::net::setProgressHook({});
+    EXPECT_EQ(seenBytes, 2000);
+    EXPECT_GT(appCalls, ownCalls);
+    EXPECT_EQ(file("a.zip"), "old archive");
+}
+
 } // namespace

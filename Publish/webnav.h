@@ -1,0 +1,17 @@
+#pragma once
+// The hidden window that holds the HTTP client of the parameter request. It is never shown; the
+// request's reply (body and header in memory) is ignored.
+#include <plat/core/httpclient.h>
+
+#include <QWidget>
+
+class TWebPublishNav : public QWidget {
+    Q_OBJECT
+public:
+    explicit TWebPublishNav(QWidget* parent = nullptr);
+
+    plat::HttpClient NMHTTP1;
+
+    void NMHTTP1Success();
+    void NMHTTP1Failure();
+};

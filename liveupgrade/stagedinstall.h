@@ -1,0 +1,84 @@
+#pragma once
+// Installs files from the update archive into the program and data folders so that the
+// installation changes completely or not at all:
+//  1. the archive must open as a zip archive, and none of its entries may point outside the
+//     folder it is extracted into ("..", a leading separator, a drive);
+//  2. every list entry must name a file of the archive, and every target must be replaceable
+//     (not read-only, not a folder);
+//  3. each file is extracted to a temporary name beside its target and checked against its CRC
+//     and size;
+//  4. only then is each target replaced, in one rename; the file it replaces is kept under a
+//     second name until every target is in place, and a failure puts every replaced file back.
+// An installed file is thus never removed unless its replacement is already in place.
+#include <plat/core/errors.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace plat::zip {
+class ZipArchive;
+}
+
+// The install failed; nothing is changed (or, in `message`, what could not be put back).
+class InstallError : public plat::Error {
+public:
+    using Error::Error;
+};
+
+class StagedInstall {
+public:
+    // `archivePath`: Windows path of the downloaded archive.
+    explicit StagedInstall(const QString& archivePath);
+    // An install that was not committed is put back: temporary files removed, replaced files
+    // restored, folders it created removed.
+    ~StagedInstall();
+    StagedInstall(const StagedInstall&) = delete;
+    StagedInstall& operator=(const StagedInstall&) = delete;
+
+    // Step 1. Throws InstallError.
+    void open();
+    // The files that one list entry names, to be installed into `folder` (Windows path). The
+    // entry is a file mask ("*" and "?", without regard to case) matched against the bare names of
+    // the archive's files, or against their whole stored names when it holds a folder; a file
+    // keeps its stored folders under `folder`. An empty entry names nothing. `namesakeDir`, when
+    // given, is a folder whose file of the same name is removed once the install is committed
+    // (never when it is the target's own folder, nor a file this install put in place).
+    // Throws InstallError when a non-empty entry names no file of the archive.
+    void add(const QString& listEntry, const QString& folder, const QString& namesakeDir = {});
+    // Step 2 for every file added. Throws InstallError.
+    void check();
+    // Step 3 for the files added with this entry and folder. Throws InstallError.
+    void stage(const QString& listEntry, const QString& folder);
+    // Step 4, then the namesakes and the kept files are removed. Throws InstallError when a
+    // target cannot be replaced, after putting every replaced file back.
+    void commit();
+
+    int fileCount() const { return int(items_.size()); }
+
+private:
+    struct Item {
+        QString listEntry;
+        QString folder;       // Windows path the entry was added for
+        QString storedName;
+        int index = -1;
+        QString target;       // host paths
+        QString temp;
+        QString kept;
+        QString namesake;     // host path, or empty
+        bool staged = false;
+        bool keptMade = false;
+        bool replaced = false;
+    };
+
+    QStringList rollback();
+    [[noreturn]] void fail(const QString& reason);
+    QString displayPath(const Item& item) const;
+
+    QString archivePath_;
+    std::unique_ptr<plat::zip::ZipArchive> zip_;
+    QList<Item> items_;
+    QStringList createdDirs_;   // host paths, outermost first
+    bool committed_ = false;
+};

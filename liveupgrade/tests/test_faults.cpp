@@ -1,0 +1,138 @@
+// Every way an update can go wrong between the server and the last file in place. Each leaves the
+// program and data folders byte for byte (and mode for mode) as they were, records no version,
+// and still starts the host.
+#include "update_fixture.h"
+
+#include <functional>
+
+using namespace lutest;
+
+namespace {
+
+const QByteArray kVersionInfo =
+    "[Version9]\r\nVersion=805\r\nZipFileName=lum_905u\r\n"
+    "[Version11]\r\nCodeFiles=wexo.exe,lumt_frm.dic,Reports/std.rpt\r\nDataFiles=SY0001.DAT,NoPict.jpg\r\n";
+
+const QList<ZipFile> kFiles = {
+    {"wexo.exe", "new wexo 805"},
+    {"lumt_frm.dic", "new form dictionary"},
+    {"Reports/std.rpt", "standard report"},
+    {"SY0001.DAT", "new system table"},
+    {"NoPict.jpg", "placeholder picture"},
+};
+
+const QString kUpdateQuestion = "Newest Version is 805. Your system is on 801. Do you wish to Update?";
+const QString kInstallQuestion = "System is ready to install software. Continue?";
+
+QList<ZipFile> with(QList<ZipFile> files, const ZipFile& extra)
+{
+    files.append(extra);
+    return files;
+}
+
+QString notInstalled(const QString& reason)
+{
+    return message("Update could not be installed - " + reason + ". No files were changed.");
+}
+
+class FaultTest : public UpdateTest {
+protected:
+    void SetUp() override
+    {
+        UpdateTest::SetUp();
+        writeFile(program + "/wexo.exe", "old wexo 801");
+        writeFile(program + "/lumt_frm.dic", "old form dictionary");
+        writeFile(program + "/lumt_af.set", "af");
+        writeFile(program + "/SY0001.DAT", "stale copy in the program folder");
+        writeFile(program + "/Qel.ini", "[General]\r\nDataPathname=:D:Church/Data/\r\nVersion=801\r\n");
+        writeFile(data + "/SY0001.DAT", "old system table");
+        writeFile(data + "/fi0001.dat", "members");
+        QFile::setPermissions(data + "/fi0001.dat", QFile::ReadOwner | QFile::ReadGroup);
+        serveVersionInfo(kVersionInfo);
+    }
+};
+
+TEST_F(FaultTest, NothingChanges)
+{
+    const QByteArray archive = makeZip(kFiles);
+    struct Case {
+        const char* name;
+        QByteArray zip;
+        QStringList modes;                 // fault modes of the archive request
+        QStringList dialogsAfterYes;       // what follows the update question's Yes
+        QByteArray versionInfo = kVersionInfo;
+        std::function<void(FaultTest&)> prepare = {};
+        std::function<void(FaultTest&, TUpdate_Form&)> during = {};
+    };
+    const QString downloadFailed = message("Error downloading file lum_905u.zip");
+    const QList<Case> cases = {
+        {"truncated archive", archive.left(archive.size() * 2 / 3), {"ok"},
+         {question(kInstallQuestion, "Yes"),
+          notInstalled("the archive lum_905u.zip is damaged or is not a zip archive")}},
+        {"404 for the archive", archive, {"404"}, {downloadFailed}},
+        {"server stalls mid-body", archive, {"stall"}, {downloadFailed}},
+        {"connection breaks mid-body", archive, {"close"}, {downloadFailed}},
+        {"archive lacks a listed file", archive, {"ok"},
+         {question(kInstallQuestion, "Yes"), notInstalled("the archive lum_905u.zip has no file help.hlp")},
+         "[Version9]\r\nVersion=805\r\nZipFileName=lum_905u\r\n"
+         "[Version11]\r\nCodeFiles=wexo.exe,help.hlp\r\nDataFiles=SY0001.DAT\r\n"},
+        {"entry pointing outside", makeZip(with(kFiles, {"../evil.txt", "evil"})), {"ok"},
+         {question(kInstallQuestion, "Yes"),
+          notInstalled("the archive lum_905u.zip holds the entry ../evil.txt, which points outside its folder")}},
+        {"absolute entry", makeZip(with(kFiles, {"/etc/evil.txt", "evil"})), {"ok"},
+         {question(kInstallQuestion, "Yes"),
+          notInstalled("the archive lum_905u.zip holds the entry /etc/evil.txt, which points outside its folder")}},
+        {"entry with a drive", makeZip(with(kFiles, {"C:evil.txt", "evil"})), {"ok"},
+         {question(kInstallQuestion, "Yes"),
+          notInstalled("the archive lum_905u.zip holds the entry C:evil.txt, which points outside its folder")}},
+        {"read-only target", archive, {"ok"},
+         {question(kInstallQuestion, "Yes"),
+          notInstalled("C:\\Lumetra\\lumt_frm.dic cannot be replaced: it is read-only")},
+         kVersionInfo,
+         [](FaultTest& t) { QFile::setPermissions(t.program + "/lumt_frm.dic", QFile::ReadOwner); }},
+        {"CRC error", makeZip({kFiles[0], kFiles[1], kFiles[2], {"SY0001.DAT", "new system table", true}, kFiles[4]}),
+         {"ok"},
+         {question(kInstallQuestion, "Yes"), notInstalled("SY0001.DAT in the archive lum_905u.zip is damaged")}},
+        // Made read-only after the check, while the files are extracted: the code files already
+        // replaced are put back.
+        {"target turns read-only before its turn", archive, {"ok"},
+         {question(kInstallQuestion, "Yes"),
+          notInstalled("D:\\Church\\Data\\SY0001.DAT cannot be replaced: it is read-only")},
+         kVersionInfo, {},
+         [](FaultTest& t, TUpdate_Form& w) {
+             QObject::connect(&w, &TUpdate_Form::statusShown, &w, [&t](const QString& text) {
+                 if (text == "Installing New Resource Files - NoPict.jpg")
+                     QFile::setPermissions(t.data + "/SY0001.DAT", QFile::ReadOwner);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setFixture("lum_905u.zip", c.zip);
+        server.setFault("lum_905u.zip", c.modes);
+        serveVersionInfo(c.versionInfo);
+        if (c.prepare)
+            c.prepare(*this);
+        const auto programBefore = snapshot(program);
+        const auto dataBefore = snapshot(data);
+        const auto systemTable = QFile::permissions(data + "/SY0001.DAT");
+        beforeRun = [&](TUpdate_Form& w) {
+            if (c.during)
+                c.during(*this, w);
+        };
+
+        TUpdate_Form& w = run({"answer Yes", "answer Yes"});
+        EXPECT_EQ(shown(), QStringList{question(kUpdateQuestion, "Yes")} + c.dialogsAfterYes);
+        QFile::setPermissions(data + "/SY0001.DAT", systemTable);
+        EXPECT_EQ(snapshot(program), programBefore);
+        EXPECT_EQ(snapshot(data), dataBefore);
+        EXPECT_FALSE(QFile::exists(env.drive('D') + "/Church/evil.txt"));
+        EXPECT_EQ(launched(), hostStarted());
+        EXPECT_EQ(w.statusHistory().last(), "Download is complete - Close this window");
+
+        QFile::setPermissions(program + "/lumt_frm.dic", QFile::ReadOwner | QFile::WriteOwner);
+        beforeRun = {};
+    }
+}
+
+} // namespace

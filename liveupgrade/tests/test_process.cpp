@@ -1,0 +1,160 @@
+// The built program run as the host runs it: five launch arguments, the platform configuration
+// with the update server on loopback and the launcher stand-in, and the questions answered from
+// LUMETRA_SCRIPT with a LUMETRA_TRANSCRIPT.
+#include "update_fixture.h"
+
+#include <QProcessEnvironment>
+
+using namespace lutest;
+
+namespace {
+
+const QByteArray kVersionInfo =
+    "[Version9]\r\nVersion=805\r\nZipFileName=lum_905u\r\n"
+    "[Version11]\r\nCodeFiles=wexo.exe,lumt_frm.dic\r\nDataFiles=SY0001.DAT\r\n";
+
+const QString kUpdate = "question\tConfirm\tNewest Version is 805. Your system is on 801. Do you wish to Update?\t";
+const QString kInstall = "question\tConfirm\tSystem is ready to install software. Continue?\t";
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.setConfig("Servers", "Update", server.address());
+        program = env.drive('C') + "/Lumetra";
+        data = env.drive('D') + "/Church/Data";
+        env.writeFile(program + "/wexo.exe", "old wexo 801");
+        env.writeFile(program + "/lumt_frm.dic", "old form dictionary");
+        env.writeFile(program + "/lumt_rpt.dic", "report dictionary");
+        env.writeFile(program + "/Qel.ini", "[General]\r\nVersion=801\r\n");
+        env.writeFile(data + "/SY0001.DAT", "old system table");
+        const QString launcher = env.root() + "/wexo.sh";
+        const QByteArray record = QFile::encodeName(env.root() + "/launched.txt");
+        env.writeFile(launcher, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"" + record +
+                                    ".tmp\" && mv \"" + record + ".tmp\" \"" + record + "\"\n");
+        QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.setConfig("Launchers", "wexo.exe", launcher);
+        server.setFixture("versioninfo.ini", kVersionInfo);
+        server.setFixture("lum_905u.zip", makeZip({{"wexo.exe", "new wexo 805"},
+                                                   {"lumt_frm.dic", "new form dictionary"},
+                                                   {"SY0001.DAT", "new system table"}}));
+    }
+
+    struct Result { int exitCode = -1; QStringList transcript; QStringList launched; };
+    Result run(const QStringList& script, const QString& token = "KELDRUX")
+    {
+        const QString scriptPath = env.root() + "/script.txt";
+        const QString transcriptPath = env.root() + "/transcript.txt";
+        env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
+        QFile::remove(transcriptPath);
+        QFile::remove(env.root() + "/launched.txt");
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("LUMETRA_CONFIG_DIR", env.configDir());
+        e.insert("LUMETRA_SCRIPT", scriptPath);
+        e.insert("LUMETRA_TRANSCRIPT", transcriptPath);
+        e.insert("LUMETRA_NET_LOOPBACK_ONLY", "1");
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(e);
+        p.setWorkingDirectory(env.root());
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(qEnvironmentVariable("LIVEUPGRADE_EXE"),
+                {"C:\\Lumetra", "D:\\Church\\Data", "801", token, "Version9"});
+        EXPECT_TRUE(p.waitForFinished(60000)) << "liveupgrade did not end";
+        Result r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        QFile t(transcriptPath);
+        if (t.open(QIODevice::ReadOnly))
+            r.transcript = QString::fromUtf8(t.readAll()).split('\n', Qt::SkipEmptyParts);
+        QElapsedTimer wait;
+        wait.start();
+        while (token == "KELDRUX" && !QFile::exists(env.root() + "/launched.txt") && wait.elapsed() < 3000)
+            QThread::msleep(10);
+        QFile l(env.root() + "/launched.txt");
+        if (l.open(QIODevice::ReadOnly))
+            r.launched = QString::fromUtf8(l.readAll()).split('\n', Qt::SkipEmptyParts);
+        return r;
+    }
+    QByteArray file(const QString& path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    plat::test::TestEnv env;
+    lumtest::HttpPeer server;
+    QString program, data;
+};
+
+TEST_F(ProcessTest, UpdatesAndStartsTheHost)
+{
+    const Result r = run({"answer Yes", "answer Yes"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.transcript, (QStringList{kUpdate + "Yes", kInstall + "Yes"}));
+    EXPECT_EQ(r.launched, (QStringList{program, "C:\\Lumetra\\lumt_af.set"}));
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{"GET /downloads/versioninfo.ini HTTP/1.0",
+                                                    "GET /downloads/lum_905u.zip HTTP/1.0"}));
+    EXPECT_EQ(file(program + "/wexo.exe"), "new wexo 805");
+    EXPECT_EQ(file(program + "/lumt_frm.dic"), "new form dictionary");
+    EXPECT_EQ(file(data + "/SY0001.DAT"), "new system table");
+    EXPECT_EQ(file(program + "/Qel.ini"), "[General]\r\nVersion=805\r\n");
+    EXPECT_EQ(file(program + "/lumt_801.dic"), "report dictionary");
+    EXPECT_FALSE(QFile::exists(program + "/lumt_rpt.dic"));
+}
+
+TEST_F(ProcessTest, DeclinedUpdateStillStartsTheHost)
+{
+    const Result r = run({"answer No"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.transcript, QStringList{kUpdate + "No"});
+    EXPECT_EQ(r.launched, (QStringList{program, "C:\\Lumetra\\lumt_af.set"}));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(file(program + "/wexo.exe"), "old wexo 801");
+    EXPECT_EQ(file(program + "/lumt_801.dic"), "report dictionary");
+}
+
+TEST_F(ProcessTest, WrongTokenDoesNothing)
+{
+    const Result r = run({}, "keldrux");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.transcript,
+              QStringList{"message\tliveupgrade\tThis application cannot be run by itself\tOK (default)"});
+    EXPECT_TRUE(server.requests().isEmpty());
+    QThread::msleep(200);
+    EXPECT_FALSE(QFile::exists(env.root() + "/launched.txt"));
+}
+
+// A read-only target and a damaged entry: the message, both folders as they were, the host started.
+TEST_F(ProcessTest, FailedInstallsChangeNothing)
+{
+    const struct { const char* name; QByteArray zip; const char* readOnly; QString message; } cases[] = {
+        {"read-only target",
+         makeZip({{"wexo.exe", "new wexo 805"}, {"lumt_frm.dic", "new"}, {"SY0001.DAT", "new"}}),
+         "/lumt_frm.dic", "C:\\Lumetra\\lumt_frm.dic cannot be replaced: it is read-only"},
+        {"CRC error",
+         makeZip({{"wexo.exe", "new wexo 805"}, {"lumt_frm.dic", "new"}, {"SY0001.DAT", "new", true}}),
+         nullptr, "SY0001.DAT in the archive lum_905u.zip is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setFixture("lum_905u.zip", c.zip);
+        if (c.readOnly)
+            QFile::setPermissions(program + c.readOnly, QFile::ReadOwner);
+        QFile::remove(program + "/lumt_rpt.dic");
+        const QStringList programBefore = snapshot(program);
+        const QStringList dataBefore = snapshot(data);
+        const Result r = run({"answer Yes", "answer Yes"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.transcript,
+                  (QStringList{kUpdate + "Yes", kInstall + "Yes",
+                               "message\tliveupgrade\tUpdate could not be installed - " + c.message
+                                   + ". No files were changed.\tOK (default)"}));
+        EXPECT_EQ(r.launched, (QStringList{program, "C:\\Lumetra\\lumt_af.set"}));
+        EXPECT_EQ(snapshot(program), programBefore);
+        EXPECT_EQ(snapshot(data), dataBefore);
+        if (c.readOnly)
+            QFile::setPermissions(program + c.readOnly, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#pragma once
+// One updater run in process: the program folder C:\Lumetra and the data folder D:\Church\Data on
+// scratch drives, the maker's update server on loopback, a launcher stand-in for wexo.exe that
+// records its arguments and working folder, and the window with its launch arguments and
+// scripted dialogs. Also a small zip writer (stored entries) that makes the archives, including
+// broken ones.
+#include "ftp_pas.h"
+
+#include <plat/core/config.h>
+#include <plat/core/http.h>
+#include <plat/core/ini.h>
+#include <plat/core/winpath.h>
+#include <plat/gui/app.h>
+#include <plat/gui/dialogs.h>
+#include <plat/testkit/httppeer.h>
+#include <plat/testkit/testapp.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace lutest {
+
+// One file of a test archive. A wrong CRC makes a damaged entry.
+struct ZipFile {
+    QByteArray name;
+    QByteArray data;
+    bool badCrc = false;
+};
+
+inline quint32 crc32Of(const QByteArray& data)
+{
+    quint32 table[256];
+    for (quint32 i = 0; i < 256; ++i) {
+        quint32 c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : data)
+        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// A zip archive of stored (uncompressed) entries, names as given.
+inline QByteArray makeZip(const QList<ZipFile>& files)
+{
+    auto u16 = [](QByteArray& b, quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto u32 = [&](QByteArray& b, quint32 v) { u16(b, quint16(v & 0xFFFF)); u16(b, quint16(v >> 16)); };
+    QByteArray out, central;
+    for (const ZipFile& f : files) {
+        const quint32 crc = crc32Of(f.data) ^ (f.badCrc ? 0x5A5A5A5Au : 0u);
+        const quint32 offset = quint32(out.size());
+        const quint16 time = (12 << 11) | (30 << 5), date = ((2024 - 1980) << 9) | (3 << 5) | 15;
+        u32(out, 0x04034b50); u16(out, 10); u16(out, 0); u16(out, 0); u16(out, time); u16(out, date);
+        u32(out, crc); u32(out, quint32(f.data.size())); u32(out, quint32(f.data.size()));
+        u16(out, quint16(f.name.size())); u16(out, 0);
+        out += f.name;
+        out += f.data;
+        u32(central, 0x02014b50); u16(central, 20); u16(central, 10); u16(central, 0); u16(central, 0);
+        u16(central, time); u16(central, date); u32(central, crc);
+        u32(central, quint32(f.data.size())); u32(central, quint32(f.data.size()));
+        u16(central, quint16(f.name.size())); u16(central, 0); u16(central, 0); u16(central, 0);
+        u16(central, 0); u32(central, f.name.endsWith('/') ? 0x10 : 0x20); u32(central, offset);
+        central += f.name;
+    }
+    const quint32 at = quint32(out.size());
+    out += central;
+    u32(out, 0x06054b50); u16(out, 0); u16(out, 0); u16(out, quint16(files.size()));
+    u16(out, quint16(files.size())); u32(out, quint32(central.size())); u32(out, at); u16(out, 0);
+    return out;
+}
+
+// Every file and folder below a host folder, one line each: relative path, mode and bytes ("/"
+// ends a folder). The data folder's download area Updates is left out: it is the updater's own.
+inline QStringList snapshot(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(root).relativeFilePath(path);
+        if (rel == QLatin1String("Updates") || rel.startsWith(QLatin1String("Updates/")))
+            continue;
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        const QString mode = QString::number(st.st_mode & 07777, 8);
+        if (it.fileInfo().isDir()) {
+            out << rel + "/|" + mode;
+        } else {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            out << rel + '|' + mode + '|' + QString::fromLatin1(f.readAll());
+        }
+    }
+    out.sort();
+    return out;
+}
+
+// The file names of a snapshot.
+inline QStringList names(const QStringList& snapshot)
+{
+    QStringList out;
+    for (const QString& line : snapshot)
+        out << line.section('|', 0, 0);
+    return out;
+}
+
+class UpdateTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { plat::test::ensureApp(QStringLiteral("liveupgrade")); }
+
+    void SetUp() override
+    {
+        plat::App::resetQuitRequest();
+        plat::http::setLoopbackOnly(true);
+        plat::http::setLimits({2000, 1, 1});
+        env.setConfig("Servers", "Update", server.address());
+        program = env.drive('C') + "/Lumetra";
+        data = env.drive('D') + "/Church/Data";
+        QDir().mkpath(program);
+        QDir().mkpath(data);
+        // The host stand-in: its working folder, then one line per argument.
+        const QString launcher = env.root() + "/wexo.sh";
+        env.writeFile(launcher, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"" +
+                                    QFile::encodeName(launchRecord()) + ".tmp\" && mv \"" +
+                                    QFile::encodeName(launchRecord()) + ".tmp\" \"" +
+                                    QFile::encodeName(launchRecord()) + "\"\n");
+        QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.setConfig("Launchers", "wexo.exe", launcher);
+        refusedBefore = plat::http::refusedConnections();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        plat::App::resetQuitRequest();
+        plat::http::setLimits(plat::http::Limits{});
+        EXPECT_EQ(plat::http::refusedConnections(), refusedBefore);
+    }
+
+    static inline const QStringList kArgs = {"C:\\Lumetra", "D:\\Church\\Data", "801", "KELDRUX", "Version9"};
+
+    QString launchRecord() const { return env.root() + "/launched.txt"; }
+    // The host stand-in's record (working folder, arguments), waited for; empty when it did not
+    // start within two seconds.
+    QStringList launched(int waitMs = 2000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(launchRecord()) && t.elapsed() < waitMs)
+            QThread::msleep(10);
+        QFile f(launchRecord());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    QStringList hostStarted() const { return {program, "C:\\Lumetra\\lumt_af.set"}; }
+
+    void writeFile(const QString& hostPath, const QByteArray& bytes) const { env.writeFile(hostPath, bytes); }
+    QByteArray fileBytes(const QString& hostPath) const
+    {
+        QFile f(hostPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QString qelVersion() const
+    {
+        return plat::IniFile(QStringLiteral("C:\\Lumetra\\Qel.ini")).readString("General", "Version", "<none>");
+    }
+    void serveVersionInfo(const QByteArray& ini) const { server.setFixture("versioninfo.ini", ini); }
+
+    // Creates the window and shows it; the first show runs the update. Returns when it is done.
+    TUpdate_Form& run(const QStringList& script, const QStringList& args = kArgs)
+    {
+        QFile::remove(launchRecord());
+        plat::App::resetQuitRequest();
+        dialogs = std::make_unique<plat::ScriptedDialogs>(script);
+        window = std::make_unique<TUpdate_Form>();
+        window->setLaunchArguments(args);
+        if (beforeRun)
+            beforeRun(*window);
+        window->show();
+        QElapsedTimer t;
+        t.start();
+        while (!window->runFinished() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(window->runFinished());
+        return *window;
+    }
+    // "kind|text|answer" of each dialog shown.
+    QStringList shown() const
+    {
+        QStringList out;
+        for (const auto& s : dialogs->shown())
+            out << s.kind + '|' + s.text + '|' + s.answer;
+        return out;
+    }
+
+public:
+    plat::test::TestEnv env;
+    lumtest::HttpPeer server;
+    QString program, data;
+    std::unique_ptr<plat::ScriptedDialogs> dialogs;
+    std::unique_ptr<TUpdate_Form> window;
+    std::function<void(TUpdate_Form&)> beforeRun;
+    int refusedBefore = 0;
+};
+
+inline QString message(const QString& text, const QString& answer = "OK (default)") { return "message|" + text + "|" + answer; }
+inline QString question(const QString& text, const QString& answer) { return "question|" + text + '|' + answer; }
+
+} // namespace lutest
