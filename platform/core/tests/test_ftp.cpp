@@ -5,6 +5,8 @@
 #include <plat/testkit/ftppeer.h>
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
@@ -333,6 +335,25 @@ TEST_F(FtpTest, DataConnectionFromAnotherAddressIsTurnedAway)
     char buf[8];
     EXPECT_LE(::recv(intruder, buf, sizeof buf, 0), 0);   // closed on it
     ::close(intruder);
+}
+
+// Faults changed while the peer runs take effect at its next command, even when the new fault
+// file has the size and time stamp of the old one (a coarse file-system clock gives two quick
+// writes one time stamp).
+TEST_F(FtpTest, PeerFaultsChangedWhileItRuns)
+{
+    const QDateTime stamp = QDateTime::currentDateTime().addSecs(-10);
+    auto setFaults = [](const FtpPeer& peer, const QString& line, const QDateTime& at) {
+        peer.setFaults({line});
+        QFile f(peer.faultPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(at, QFileDevice::FileModificationTime));
+    };
+    FtpPeer peer;
+    setFaults(peer, "NOOP reply 200 first", stamp);
+    auto c = login(peer);
+    EXPECT_EQ(c->command("NOOP").text(), "200 first");
+    setFaults(peer, "NOOP reply 200 again", stamp);
+    EXPECT_EQ(c->command("NOOP").text(), "200 again");
 }
 
 TEST(FtpPortArgument, Encoding)
