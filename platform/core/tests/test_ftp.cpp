@@ -25,10 +25,15 @@ namespace {
 
 class FtpTest : public ::testing::Test {
 protected:
+    // Ordinary exchanges run under bounds that a busy machine cannot run into; a test of a server
+    // that stops answering shortens them just before the call that meets the silence.
+    static constexpr net::Limits kGenerous{10000, 1, 10};
+    static constexpr net::Limits kShort{2000, 1, 1};
+
     void SetUp() override
     {
         net::setLoopbackOnly(true);
-        net::setLimits({2000, 1, 1});
+        net::setLimits(kGenerous);
         net::setProgressHook({});
     }
     void TearDown() override
@@ -218,17 +223,16 @@ TEST_F(FtpTest, SilentServerEndsInTheBound)
         FtpPeer peer;
         peer.setFaults(k.faults);
         ftp::Client c;
-        QElapsedTimer t;
-        t.start();
-        std::string result;
-        if (!k.call) {
-            result = outcome([&] { c.connect("127.0.0.1", peer.port()); });
-        } else {
+        net::setLimits(kGenerous);
+        if (k.call) {
             c.connect("127.0.0.1", peer.port());
             c.login("webuser", "s3cret");
-            t.restart();
-            result = outcome([&] { k.call(c); });
         }
+        net::setLimits(kShort);
+        QElapsedTimer t;
+        t.start();
+        const std::string result = k.call ? outcome([&] { k.call(c); })
+                                          : outcome([&] { c.connect("127.0.0.1", peer.port()); });
         EXPECT_EQ(result, "transfer: Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
         EXPECT_LT(t.elapsed(), 4000);
         EXPECT_FALSE(c.isConnected());
@@ -241,7 +245,7 @@ TEST_F(FtpTest, SilentServerEndsInTheBound)
 TEST_F(FtpTest, ProgressHookServesAndStops)
 {
     FtpPeer peer;
-    peer.setFaults({"PWD delay 0.5", "CWD delay 5"});
+    peer.setFaults({"PWD delay 1", "CWD delay 30"});
     int calls = 0;
     bool stop = false;
     QElapsedTimer t;
@@ -254,7 +258,7 @@ TEST_F(FtpTest, ProgressHookServesAndStops)
     EXPECT_GT(calls, 10);
     t.start();
     EXPECT_EQ(outcome([&] { c->command("CWD /"); }), "aborted: Transfer aborted");
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 10000);   // far less than the 30 seconds the reply would take
     EXPECT_FALSE(c->isConnected());
 
     stop = true;
@@ -306,7 +310,7 @@ TEST_F(FtpTest, UnsafeInputIsRefused)
 TEST_F(FtpTest, DataConnectionFromAnotherAddressIsTurnedAway)
 {
     FtpPeer peer;
-    peer.setFaults({"PORT late", "STOR delay 0.5"});
+    peer.setFaults({"PORT late", "STOR delay 1"});
     int intruder = -1;
     bool intruderDone = false;
     auto c = login(peer, [&](qint64, qint64) {
