@@ -102,21 +102,17 @@ void TBackupForm::setLaunchArguments(const QStringList& args)
     ownArgs_ = true;
 }
 
-// First activation: the one operation of a backupkit start. It runs from a posted call, so the
-// activation itself has been handled before the operation's dialogs appear.
-void TBackupForm::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && mode_.runOnActivation && !activated_) {
-        activated_ = true;
-        QMetaObject::invokeMethod(this, [this] { plat::guarded([this] { FormActivate(); }); }, Qt::QueuedConnection);
-    }
-}
-
+// The first activation, which follows the window's first showing, runs the one operation of a
+// backupkit start. It is posted from the showing, so it runs as soon as the message loop does
+// (before anything else can act on the window) and after the window is on the screen.
 void TBackupForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     activateWindow();
+    if (mode_.runOnActivation && !activated_) {
+        activated_ = true;
+        QMetaObject::invokeMethod(this, [this] { plat::guarded([this] { FormActivate(); }); }, Qt::QueuedConnection);
+    }
 }
 
 // The close box stops a running operation like Cancel; the window itself is freed by its owner.

@@ -88,7 +88,6 @@ public:
     const TBackupMode& mode() const { return mode_; }
 
 protected:
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

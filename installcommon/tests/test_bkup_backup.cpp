@@ -3,6 +3,8 @@
 // and dbvault's fixed mode.
 #include "bkupfixture.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <algorithm>
@@ -104,15 +106,13 @@ TEST_F(Engine, SkippedFileEndsWith400OrAborts)
         EXPECT_FALSE(f.contains(".~")) << f.toStdString();
 }
 
-// Cancel (and the close box) during a backup stop it; the quit request closes the boxes after
-// it at once and the old archive stays.
+// Cancel (and the close box) during a backup started by the window's first activation stop
+// it; the quit request closes the boxes after it at once and the old archive stays.
 TEST_F(Engine, CancelAndCloseBoxStopTheBackup)
 {
     put("lumt.zip", "the previous backup");
     for (const bool closeBox : {false, true}) {
-        plat::App::resetQuitRequest();
         TBackupForm& f = make({"3", "1", kData, "lumt", "lumt"});
-        f.show();
         int added = 0;
         f.XceedZip1.adding = [&](const QString& name) {
             f.XceedZip1Adding(name);
@@ -123,21 +123,30 @@ TEST_F(Engine, CancelAndCloseBoxStopTheBackup)
                     f.b_Cancel->click();
             }
         };
-        EXPECT_FALSE(f.RunOperation());
+        f.show();
+        QElapsedTimer t;
+        t.start();
+        while (!plat::App::quitRequested() && t.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        while (f.ZipResult == 0 && t.elapsed() < 10000)
+            QCoreApplication::processEvents(); // the close box requests the end before the call returns
         EXPECT_EQ(f.ZipResult, 190);
         EXPECT_EQ(bytes(data + "/lumt.zip"), "the previous backup");
         EXPECT_EQ(files(data).filter(".~").size(), 0);
         EXPECT_TRUE(plat::App::quitRequested());
-        if (!closeBox) {
-            EXPECT_EQ(shown(), QStringList{"message|backupkit|Error occurred - Backup was aborted - zip file is incomplete|OK (quit)"});
-        }
+        // (Here the window is not the application's main window, so its close box alone does not
+        // request the end; in backupkit it does, as Cancel.)
+        EXPECT_EQ(shown(), QStringList{"message|backupkit|Error occurred - Backup was aborted - zip file is incomplete|OK " +
+                                       QString(closeBox ? "(default)" : "(quit)")});
     }
 }
 
 // The window shows the file being added and the overall progress.
 TEST_F(Engine, ProgressWindowFollowsTheBackup)
 {
-    TBackupForm& f = make({"3", "2", kData, "lumt", "lumt"});
+    TBackupMode mode = TBackupMode::backupkit();
+    mode.runOnActivation = false;
+    TBackupForm& f = make({"3", "2", kData, "lumt", "lumt"}, {}, mode);
     f.show();
     QList<int> percents;
     f.XceedZip1.globalStatus = [&](int p) {

@@ -133,3 +133,23 @@ TEST_F(Engine, ResultCodeTexts)
 }
 
 } // namespace
+
+namespace {
+
+// The device of each operation: A: or B: for diskettes, the data folder, or the folder of the
+// Save or Open dialog.
+TEST_F(Engine, TargetDevicePerOperation)
+{
+    const QList<std::pair<QString, QString>> table = {
+        {"1", "A:"}, {"2", "B:"}, {"3", kData}, {"4", "C:\\Backups\\"},
+        {"5", "A:"}, {"6", "B:"}, {"7", kData}, {"8", "C:\\Backups\\\\"}};
+    for (const auto& [op, device] : table) {
+        TBackupForm& f = make({op, "0", kData, "", "lumt"}, {"file C:\\Backups\\lumt.zip"});
+        f.ParseBackupParameters();
+        EXPECT_FALSE(f.AbortRequested) << op.toStdString();
+        EXPECT_EQ(f.TargetDevice, device) << op.toStdString();
+        EXPECT_EQ(f.ZipBaseName, op == "4" ? "LUMT" : "lumt") << op.toStdString();
+    }
+}
+
+} // namespace

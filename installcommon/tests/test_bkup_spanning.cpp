@@ -119,3 +119,24 @@ TEST_F(Diskettes, EmptyDriveGives280)
 }
 
 } // namespace
+
+namespace {
+
+// Drive B: works as A: does (operations 2 and 6); a set that fits on one diskette asks for no
+// other disk.
+TEST_F(Diskettes, DriveBOnOneDiskette)
+{
+    const QString b = env.root() + "/media/B";
+    QDir().mkpath(b);
+    env.setConfig("Drives", "B", b);
+    env.setConfig("Removable", "B", QString::number(kDiskette));
+    EXPECT_TRUE(runOp({"2", "2", kData, "lumt", "lumt"}));
+    EXPECT_EQ(texts(), QStringList{"Backup Complete"});
+    EXPECT_EQ(files(b), QStringList{"Picture.zip"});
+    QDir(data + "/Picture").removeRecursively();
+    EXPECT_TRUE(runOp({"6", "2", kData, "lumt", ""}));
+    EXPECT_EQ(texts(), QStringList{"Restore Complete"});
+    EXPECT_EQ(files(data + "/Picture"), (QStringList{"g5.jpg", "h1002.jpg", "m77.jpg"}));
+}
+
+} // namespace

@@ -43,9 +43,11 @@ public:
     // Parameters count from 0 here, as in QSqlQuery::bindValue.
     void bindId(int i, qint64 id) { sqlite3_bind_int64(stmt_, i + 1, id); }
     void bindNull(int i) { sqlite3_bind_null(stmt_, i + 1); }
+    // As UTF-8, the file's own encoding: SQLite then compares and stores it without converting.
     void bindText(int i, const QString& s)
     {
-        sqlite3_bind_text16(stmt_, i + 1, s.constData(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        const QByteArray utf8 = s.toUtf8();
+        sqlite3_bind_text(stmt_, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
     void bindInt(int i, qint64 v) { sqlite3_bind_int64(stmt_, i + 1, v); }
     void bindDouble(int i, double v) { sqlite3_bind_double(stmt_, i + 1, v); }

@@ -319,4 +319,15 @@ QString rowIdsSql(const QString& where, const QString& orderBy)
     return sql + QStringLiteral(" ORDER BY ") + orderBy;
 }
 
+QString firstRowSql(const QList<int>& fields, const QString& where, const QString& orderBy)
+{
+    QString sql = QStringLiteral("SELECT rowid");
+    for (int f : fields)
+        sql += QStringLiteral(", ") + column(f);
+    sql += QStringLiteral(" FROM ") + quoted(kDataTable);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return sql + QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT 1");
+}
+
 } // namespace plat::db::tablefile

@@ -153,6 +153,8 @@ public:
                 break;
             }
             progress.bytes.fetch_add(uint64_t(got), std::memory_order_relaxed);
+            if (progress.pump)
+                progress.pump();
         }
         zip_fclose(f);
         if (rc == Success && (crc != e.crc || total != e.usize))
@@ -404,6 +406,8 @@ public:
             crc = libdeflate_crc32(crc, p, n);
             total += n;
             progress.bytes.fetch_add(n, std::memory_order_relaxed);
+            if (progress.pump)
+                progress.pump();
             return writeAll(fd, p, n);
         };
         while (left > 0 && rc == Success) {

@@ -17,6 +17,7 @@ namespace plat::zip {
 struct ExtractProgress {
     std::atomic<uint64_t> bytes{0};         // uncompressed bytes written so far
     const std::atomic<bool>* abort = nullptr;
+    std::function<void()> pump;             // set only when extracting on the calling thread
 };
 
 class ArchiveSource {

@@ -42,8 +42,8 @@ using namespace format;
 
 namespace {
 
-constexpr uint64_t kWholeLimit = 4u << 20;  // files up to this size are one job
-constexpr uint64_t kChunk = 2u << 20;       // larger files go in pieces of this size
+constexpr uint64_t kWholeLimit = 16u << 20; // files up to this size are one job (libdeflate)
+constexpr uint64_t kChunk = 4u << 20;       // larger files go in pieces of this size (zlib)
 constexpr uint64_t kBudget = 64u << 20;     // input bytes in flight at most
 constexpr uint64_t kDict = 32768;
 

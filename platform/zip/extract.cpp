@@ -29,15 +29,6 @@ namespace {
 
 QByteArray enc(const QString& s) { return QFile::encodeName(s); }
 
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(enc(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // The names in a folder by their lower-case form: on Windows "FI0001.DAT" replaces fi0001.dat.
 QHash<QString, QString> namesByCase(const QString& folder)
 {
@@ -217,7 +208,6 @@ int ZipComponent::extract(bool)
         }
         job.temp.clear();
     }
-    syncFolder(folderHost);
     pump(100, true);
     return Success;
 }

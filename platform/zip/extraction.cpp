@@ -92,7 +92,11 @@ int runExtraction(ArchiveSource& source, std::vector<ExtractJob>& jobs, int thre
 
     int result = Success;
     if (clones.empty()) {
-        // One after the other on the calling thread (a multi-disk set is read in disk order).
+        // One after the other on the calling thread (a multi-disk set is read in disk order); the
+        // window is kept alive while an entry is read, and the abort flag is seen at once.
+        progress.abort = &abort;
+        if (tick)
+            progress.pump = [&] { tick(progress.bytes.load()); };
         for (ExtractJob& job : jobs) {
             if (abort.load())
                 stop = true;

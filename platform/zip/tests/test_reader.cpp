@@ -1,56 +1,97 @@
-// The zip reader on an archive made by Info-ZIP: extracting over a file, extracting beside it for
-// the caller to put in place, and an entry that fails its CRC check.
+// The zip reader on its own (as the updater uses it): open, list, extract one entry with its
+// CRC and size checked, over its target or beside it; a bad entry never replaces the file that is
+// there and leaves nothing behind.
 #include "ziptest.h"
 
 #include <plat/zip/reader.h>
 
 using namespace ziptest;
+using plat::zip::ZipArchive;
 
 namespace {
 
-TEST(Reader, ExtractOverAndBeside)
-{
+class Reader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString src = env.drive('C') + "/src";
+        env.writeFile(src + "/bin/wexo.exe", tableBytes(50000, 1));
+        env.writeFile(src + "/data/sy0130.dat", tableBytes(2000, 2));
+        QDir().mkpath(env.drive('C') + "/Updates");
+        const Outcome made = run("zip", {"-q", "-r", env.drive('C') + "/Updates/lum_900u.zip", "bin", "data"}, src);
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        QDir().mkpath(env.drive('C') + "/Prog");
+    }
     plat::test::TestEnv env;
-    const QString work = env.drive('C') + "/Work";
-    QDir().mkpath(work + "/in");
-    QFile a(work + "/in/a.txt"), b(work + "/in/b.txt");
-    a.open(QIODevice::WriteOnly);
-    a.write("first file, stored");
-    a.close();
-    b.open(QIODevice::WriteOnly);
-    b.write("second file, stored");
-    b.close();
-    ASSERT_EQ(run("zip", {"-q", "-0", work + "/set.zip", "a.txt", "b.txt"}, work + "/in").exitCode, 0);
-    // The same archive with one byte of b.txt's data changed: its CRC no longer fits.
-    QByteArray damaged = readAll(work + "/set.zip");
-    damaged[damaged.indexOf("second file") + 3] = 'X';
-    QFile d(work + "/bad.zip");
-    d.open(QIODevice::WriteOnly);
-    d.write(damaged);
-    d.close();
-    QFile old(work + "/b.txt");
-    old.open(QIODevice::WriteOnly);
-    old.write("old b");
-    old.close();
+};
 
-    plat::zip::ZipArchive zip;
-    ASSERT_EQ(zip.open("C:\\Work\\set.zip"), plat::zip::Success);
-    EXPECT_EQ(zip.extract(zip.find("A.TXT"), "C:\\Work\\a.txt"), plat::zip::Success);
-    EXPECT_EQ(readAll(work + "/a.txt"), "first file, stored");
+TEST_F(Reader, ListsAndExtractsOneEntry)
+{
+    ZipArchive a;
+    ASSERT_EQ(a.open("C:\\Updates\\lum_900u.zip"), 0);
+    QStringList names;
+    for (const auto& e : a.entries())
+        names << e.name + (e.isFolder ? "(folder)" : "");
+    EXPECT_EQ(names, (QStringList{"bin/(folder)", "bin/wexo.exe", "data/(folder)", "data/sy0130.dat"}));
+    const int i = a.find("BIN/WEXO.EXE");
+    ASSERT_EQ(i, 1);
+    EXPECT_EQ(a.entries()[i].size, 50000);
+    // An existing read-only file is replaced.
+    const QString target = env.drive('C') + "/Prog/wexo.exe";
+    env.writeFile(target, "old");
+    QFile::setPermissions(target, QFile::ReadOwner);
+    ASSERT_EQ(a.extract(i, "C:\\Prog\\wexo.exe"), 0);
+    EXPECT_EQ(readAll(target), tableBytes(50000, 1));
+    EXPECT_EQ(files(env.drive('C') + "/Prog"), QStringList{"wexo.exe"});
+}
 
+TEST_F(Reader, BadEntriesAndArchives)
+{
+    // Damage the compressed bytes of bin/wexo.exe.
+    const QString path = env.drive('C') + "/Updates/lum_900u.zip";
+    QByteArray bytes = readAll(path);
+    const qsizetype at = bytes.indexOf("bin/wexo.exe") + 200;
+    bytes[at] = char(bytes[at] ^ 0xFF);
+    env.writeFile(path, bytes);
+    const QString target = env.drive('C') + "/Prog/wexo.exe";
+    env.writeFile(target, "installed");
+    ZipArchive a;
+    ASSERT_EQ(a.open("C:\\Updates\\lum_900u.zip"), 0);
+    EXPECT_EQ(a.extract(a.find("bin/wexo.exe"), "C:\\Prog\\wexo.exe"), plat::zip::CorruptZip);
+    EXPECT_EQ(readAll(target), "installed");
+    EXPECT_EQ(files(env.drive('C') + "/Prog"), QStringList{"wexo.exe"});
+    EXPECT_EQ(a.extract(a.find("data/sy0130.dat"), "C:\\Prog\\sy0130.dat"), 0);
+
+    EXPECT_EQ(a.open("C:\\Updates\\missing.zip"), plat::zip::NoZipFile);
+    env.writeFile(env.drive('C') + "/Updates/page.zip", "<html>Not Found</html>");
+    EXPECT_EQ(a.open("C:\\Updates\\page.zip"), plat::zip::CorruptZip);
+    EXPECT_FALSE(a.isOpen());
+}
+
+// Beside the target: the checked file under a temporary name in the target's folder, the target
+// untouched; a damaged entry leaves no temporary file.
+TEST_F(Reader, ExtractBesideLeavesThePlaceToTheCaller)
+{
+    const QString target = env.drive('C') + "/Prog/wexo.exe";
+    env.writeFile(target, "installed");
+    ZipArchive a;
+    ASSERT_EQ(a.open("C:\\Updates\\lum_900u.zip"), 0);
     QString temp;
-    EXPECT_EQ(zip.extractBeside(zip.find("b.txt"), "C:\\Work\\b.txt", temp), plat::zip::Success);
-    EXPECT_EQ(QFileInfo(temp).absolutePath(), work);
-    EXPECT_EQ(readAll(temp), "second file, stored");
-    EXPECT_EQ(readAll(work + "/b.txt"), "old b");
+    ASSERT_EQ(a.extractBeside(a.find("bin/wexo.exe"), "C:\\Prog\\wexo.exe", temp), 0);
+    EXPECT_EQ(QFileInfo(temp).absolutePath(), env.drive('C') + "/Prog");
+    EXPECT_EQ(readAll(temp), tableBytes(50000, 1));
+    EXPECT_EQ(readAll(target), "installed");
     QFile::remove(temp);
 
-    ASSERT_EQ(zip.open("C:\\Work\\bad.zip"), plat::zip::Success);
-    EXPECT_EQ(zip.extractBeside(zip.find("b.txt"), "C:\\Work\\b.txt", temp), plat::zip::CorruptZip);
+    const QString path = env.drive('C') + "/Updates/lum_900u.zip";
+    QByteArray bytes = readAll(path);
+    const qsizetype at = bytes.indexOf("bin/wexo.exe") + 200;
+    bytes[at] = char(bytes[at] ^ 0xFF);
+    env.writeFile(path, bytes);
+    ASSERT_EQ(a.open("C:\\Updates\\lum_900u.zip"), 0);
+    EXPECT_EQ(a.extractBeside(a.find("bin/wexo.exe"), "C:\\Prog\\wexo.exe", temp), plat::zip::CorruptZip);
     EXPECT_TRUE(temp.isEmpty());
-    EXPECT_EQ(zip.extract(zip.find("b.txt"), "C:\\Work\\b.txt"), plat::zip::CorruptZip);
-    EXPECT_EQ(readAll(work + "/b.txt"), "old b");
-    EXPECT_EQ(files(work), (QStringList{"a.txt", "b.txt", "bad.zip", "set.zip"}));
+    EXPECT_EQ(files(env.drive('C') + "/Prog"), QStringList{"wexo.exe"});
 }
 
 } // namespace

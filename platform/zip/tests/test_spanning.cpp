@@ -76,6 +76,9 @@ protected:
 TEST_F(Spanning, SetSpansClearsMediaAndInfoZipJoinsIt)
 {
     env.writeFile(drive + "/old.txt", "old");
+    // A table large enough to be compressed in pieces: its entry runs over many disks and ends
+    // with a data descriptor.
+    env.writeFile(data + "/sy0009.dat", noiseBytes(17 * 1024 * 1024, 99));
     QList<int> asked;
     ASSERT_EQ(backUp(asked), 0);
     ASSERT_GE(disks, 3);
