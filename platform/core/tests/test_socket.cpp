@@ -130,21 +130,23 @@ TEST_F(SocketTest, SilentPeerEndsInTheLowSpeedBound)
     EXPECT_GT(ticks, 20);   // the window was served all the while
 }
 
-// A trickle above the limit keeps the exchange alive; a pause longer than the window ends it.
+// A trickle above the limit keeps the exchange alive for longer than the window; a pause longer
+// than the window ends it. (The window is 2 seconds, so that a busy machine that oversleeps one
+// 250 ms pause of the trickle does not end it.)
 TEST_F(SocketTest, LowSpeedIsMeasuredOverTheLastWindow)
 {
-    net::setLimits({500, 4, 1});
+    net::setLimits({500, 4, 2});
     Peer peer;
     net::Meter meter;
     net::Socket s = net::Socket::connectTo("127.0.0.1", peer.port(), meter);
     const int server = peer.accept();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 12; ++i) {
         Peer::send(server, "12345\n");
         EXPECT_EQ(s.readLine(meter), "12345\n");
         ::usleep(250 * 1000);
     }
     EXPECT_EQ(failure([&] { s.readLine(meter); }),
-              "Operation too slow. Less than 4 bytes/sec transferred the last 1 seconds");
+              "Operation too slow. Less than 4 bytes/sec transferred the last 2 seconds");
 }
 
 TEST_F(SocketTest, TheHookAbortsAWaitAndPreventsAConnect)
