@@ -59,8 +59,6 @@ public:
     // target cannot be replaced, after putting every replaced file back.
     void commit();
 
-    int fileCount() const { return int(items_.size()); }
-
     // Tests only: act as on a file system that cannot swap two names (network drives).
     static void setSwapAllowed(bool allowed);
 
