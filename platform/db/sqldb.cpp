@@ -178,6 +178,19 @@ struct SqlDatabase::Impl {
     // same few statements thousands of times); dropped after an idle spell, when the server
     // may have dropped the connection and the statements with it.
     QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
+
+    // Closes the link, then drops the prepared statements: closed first, the client forgets
+    // them without a word to the server. The other way round, each of them on a connection the
+    // server lost would make the client reconnect just to close it, waiting out the connect
+    // bound. The connection stays registered, to be opened again.
+    void letGo()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connName, false);
+            db.close();
+        }
+        prepared.clear();
+    }
 };
 
 SqlDatabase::SqlDatabase() : d(std::make_unique<Impl>())
@@ -252,43 +265,54 @@ void SqlDatabase::open()
     d->lastUse.start();
 }
 
-void SqlDatabase::probeAfterIdle()
+void SqlDatabase::beforeStatement()
 {
     if (!d->open)
         return;
+    QSqlDatabase db = handle();
+    if (!db.isOpen()) {
+        // Let go after a loss: connect again, within the connect bound.
+        d->lastUse.restart();
+        if (!db.open())
+            throw DbError(DbError::General, db.lastError().text().trimmed());
+        return;
+    }
     if (d->lastUse.isValid() && d->lastUse.elapsed() < 2000) {
         d->lastUse.restart();
         return;
     }
     d->prepared.clear();
-    // The server may have dropped the connection while we were idle. A failed probe marks it
-    // closed, and the next call reconnects; the statement that follows is then sent whole. A
-    // probe that failed only after waiting out a time bound met a server that does not answer.
+    // The server may have dropped the connection while we were idle: the probe then fails at
+    // once, and the link connects again before the statement is sent whole. A probe that failed
+    // only after waiting out a time bound met a server that does not answer.
     const SqlLimits limits = sqlLimits();
     const qint64 timedOutMs = qint64(std::min(limits.connectSeconds, limits.readSeconds)) * 900;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        QSqlQuery q(handle());
-        QElapsedTimer wait;
-        wait.start();
-        if (q.exec(QStringLiteral("DO 0")) || !connectionLost(q.lastError()))
-            break;
-        if (wait.elapsed() >= timedOutMs) {
-            d->lastUse.restart();
-            throw sqlError(q.lastError());
-        }
-    }
+    QElapsedTimer wait;
+    wait.start();
+    QSqlQuery q(db);
+    const bool answered = q.exec(QStringLiteral("DO 0"));
+    const QSqlError error = q.lastError();
     d->lastUse.restart();
+    if (answered || !connectionLost(error))
+        return;
+    statementFailed(error);
+    if (wait.elapsed() >= timedOutMs)
+        throw sqlError(error);
+    if (!db.open())
+        throw DbError(DbError::General, db.lastError().text().trimmed());
+}
+
+void SqlDatabase::statementFailed(const QSqlError& error)
+{
+    if (d->open && connectionLost(error))
+        d->letGo();
 }
 
 void SqlDatabase::close()
 {
     if (!d->open)
         return;
-    d->prepared.clear();
-    {
-        QSqlDatabase db = QSqlDatabase::database(d->connName, false);
-        db.close();
-    }
+    d->letGo();
     QSqlDatabase::removeDatabase(d->connName);
     d->open = false;
     d->tables.clear();
@@ -304,8 +328,11 @@ std::shared_ptr<QSqlQuery> SqlDatabase::prepared(const QString& text, bool* reus
     *reused = false;
     auto q = std::make_shared<QSqlQuery>(handle());
     q->setForwardOnly(true);
-    if (!q->prepare(text))
-        throw sqlError(q->lastError());
+    if (!q->prepare(text)) {
+        const QSqlError error = q->lastError();
+        statementFailed(error);
+        throw sqlError(error);
+    }
     if (d->prepared.size() >= 64)
         d->prepared.clear();
     d->prepared.insert(text, q);
@@ -324,6 +351,7 @@ const SqlTableInfo& SqlDatabase::tableInfo(const QString& table)
         return *it;
     if (!d->open)
         throw DbError(DbError::General, QStringLiteral("Database not connected"));
+    beforeStatement();
     SqlTableInfo info;
     info.name = table;
     QSqlDatabase db = handle();
@@ -334,8 +362,11 @@ const SqlTableInfo& SqlDatabase::tableInfo(const QString& table)
         "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
         "ORDER BY ORDINAL_POSITION"));
     q.addBindValue(table);
-    if (!q.exec())
-        throw sqlError(q.lastError());
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        statementFailed(error);
+        throw sqlError(error);
+    }
     while (q.next()) {
         SqlColumn c;
         c.name = q.value(0).toString();
@@ -352,8 +383,11 @@ const SqlTableInfo& SqlDatabase::tableInfo(const QString& table)
         "SELECT COLUMN_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
         "AND TABLE_NAME = ? AND INDEX_NAME = 'PRIMARY' ORDER BY SEQ_IN_INDEX"));
     q.addBindValue(table);
-    if (!q.exec())
-        throw sqlError(q.lastError());
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        statementFailed(error);
+        throw sqlError(error);
+    }
     while (q.next())
         info.primaryKey.append(q.value(0).toString());
     return *d->tables.insert(table, info);

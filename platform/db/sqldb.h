@@ -96,10 +96,17 @@ public:
     bool connected() const;
 
     QSqlDatabase handle() const;
-    // Called before each statement: after an idle spell, a cheap probe lets a connection that the
-    // server dropped reconnect before the real statement is sent (never twice). A probe that
-    // timed out throws: the server is not answering, and the statement would only wait again.
-    void probeAfterIdle();
+    // Called before each statement. A link let go after a loss connects again (throws when it
+    // cannot). After an idle spell, a cheap probe lets a connection that the server dropped
+    // reconnect before the real statement is sent (never twice). A probe that timed out throws:
+    // the server is not answering, and the statement would only wait again.
+    void beforeStatement();
+    // Called with the error of each failed statement. When the connection is gone, the link is
+    // let go at once, without a word to the server (its prepared statements with it); the next
+    // statement connects anew. Letting the client reconnect on its own instead would make it
+    // reconnect for every prepared statement it closes, each waiting out the connect bound
+    // while the server does not answer.
+    void statementFailed(const QSqlError& error);
     // A prepared statement for the text, reused from earlier calls where possible.
     std::shared_ptr<QSqlQuery> prepared(const QString& text, bool* reused);
     void forgetPrepared();

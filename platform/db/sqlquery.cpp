@@ -104,7 +104,7 @@ struct SqlQuery::Impl {
         if (!db || !db->connected())
             throw DbError(DbError::General, QStringLiteral("Database not connected"));
         askStatementHook();
-        db->probeAfterIdle();
+        db->beforeStatement();
         for (int attempt = 0;; ++attempt) {
             bool reused = false;
             std::shared_ptr<QSqlQuery> q;
@@ -124,12 +124,14 @@ struct SqlQuery::Impl {
             const QSqlError error = q->lastError();
             const QString code = error.nativeErrorCode();
             q->finish();
+            db->statementFailed(error);
             // A reused statement that the server no longer knows (1243), or that the client
             // closed at a reconnect (2056), never ran: prepare it afresh. Server gone before
-            // the statement was sent (2006): the client reconnects on the next call.
+            // the statement was sent (2006): connect again and send it once more.
             if (attempt == 0 && ((reused && (code == QLatin1String("1243") || code == QLatin1String("2056")))
                                  || code == QLatin1String("2006"))) {
                 db->forgetPrepared();
+                db->beforeStatement();
                 continue;
             }
             throw sqlError(error);

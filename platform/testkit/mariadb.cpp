@@ -42,6 +42,32 @@ MariaDbServer mariaDbServer()
     return s;
 }
 
+qint64 connectionsTaken(const MariaDbServer& server)
+{
+    static int serial = 0;
+    const QString name = QStringLiteral("connections_%1_%2").arg(getpid()).arg(++serial);
+    qint64 taken = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setPassword(server.password);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Connections'")) && q.next())
+                taken = q.value(1).toLongLong();
+            else
+                ADD_FAILURE() << "cannot count the server's connections: " << q.lastError().text().toStdString();
+        } else {
+            ADD_FAILURE() << "cannot count the server's connections: " << db.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return taken;
+}
+
 TestDatabases::TestDatabases(const QString& prefix) : srv_(mariaDbServer()), prefix_(prefix)
 {
     if (!srv_.found()) {

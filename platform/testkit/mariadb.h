@@ -26,6 +26,12 @@ struct MariaDbServer {
 // The fixture's server; found() is false without the fixture.
 MariaDbServer mariaDbServer();
 
+// How many connections the server has taken since it started, asked over a fresh connection of
+// this call's own. The server takes waiting connections in the order they came, so every attempt
+// made before the call is counted, also one made while the server was frozen; the call's own
+// connection is counted too. -1 (and a test failure) when the server cannot be asked.
+qint64 connectionsTaken(const MariaDbServer& server);
+
 class TestDatabases {
 public:
     // Connects as the fixture's user; names of databases start with `prefix`.

@@ -32,18 +32,44 @@ protected:
         RosterTest::SetUp();
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "Xvfb or xdotool missing";
+        // Other test runs on the machine start X servers of their own: a display that does not
+        // answer as ours (its screen size) is given up and another one started.
+        for (int attempt = 0; attempt < 3 && display.isEmpty(); ++attempt)
+            startXvfb();
+        ASSERT_FALSE(display.isEmpty()) << "no X server of our own: " << xvfbLog.toStdString();
+    }
+
+    void startXvfb()
+    {
+        stopXvfb();
         xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-        ASSERT_TRUE(xvfb.waitForStarted(10000));
+        if (!xvfb.waitForStarted(10000))
+            return;
         QByteArray out;
         QDeadlineTimer deadline(20000);
-        while (!out.contains('\n') && !deadline.hasExpired()) {
+        while (!out.contains('\n') && !deadline.hasExpired() && xvfb.state() == QProcess::Running) {
             xvfb.waitForReadyRead(200);
             out += xvfb.readAllStandardOutput();
         }
-        ASSERT_TRUE(out.contains('\n')) << "Xvfb gave no display number";
-        display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+        xvfbLog += QString::fromLocal8Bit(xvfb.readAllStandardError());
+        if (!out.contains('\n'))
+            return;
         xenv = QProcessEnvironment::systemEnvironment();
-        xenv.insert("DISPLAY", display);
+        xenv.insert("DISPLAY", QStringLiteral(":") + QString::fromLatin1(out.trimmed()));
+        if (run({"getdisplaygeometry"}, xenv) == "1024 768" && xvfb.state() == QProcess::Running)
+            display = xenv.value("DISPLAY");
+        else
+            xvfbLog += QStringLiteral("display %1 does not answer as ours\n").arg(xenv.value("DISPLAY"));
+    }
+
+    void stopXvfb()
+    {
+        if (xvfb.state() != QProcess::NotRunning) {
+            xvfb.terminate();
+            if (!xvfb.waitForFinished(5000))
+                xvfb.kill();
+            xvfb.waitForFinished(5000);
+        }
     }
 
     void TearDown() override
@@ -52,11 +78,7 @@ protected:
             program.kill();
             program.waitForFinished(5000);
         }
-        if (xvfb.state() != QProcess::NotRunning) {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
-                xvfb.kill();
-        }
+        stopXvfb();
         RosterTest::TearDown();
     }
 
@@ -124,6 +146,7 @@ protected:
     }
 
     QProcess xvfb;
+    QString xvfbLog;
     QProcess program;
     QString display;
     QProcessEnvironment xenv;
@@ -172,12 +195,13 @@ TEST_F(XvfbHost, HostDrivesTheWindowThroughQelIniAndItsSize)
     EXPECT_EQ(transcript.count("\n"), 2) << transcript.toStdString();
 }
 
-// The server stops answering in the middle of a long batch, and the user clicks Disconnect: the
-// statement that waits fails after its bound (one second here), no further statement is sent,
-// and the program ends with the cycle's end steps done.
+// The server stops answering in the middle of a long batch, and the user clicks Disconnect while
+// a statement waits: that statement fails after its bound (two seconds here), no further
+// statement is sent (each would have had to connect anew, and the server counts every attempt,
+// also those made while it stood still), and the program ends with the cycle's end steps done.
 TEST_F(XvfbHost, DisconnectEndsTheProgramWhileTheServerIsFrozen)
 {
-    launch({{"LUMETRA_SQL_LIMITS", "1,1,1"}});
+    launch({{"LUMETRA_SQL_LIMITS", "1,2,1"}});
     const QString id = findWindow();
     ASSERT_FALSE(id.isEmpty()) << "no window captioned WexoWeb";
     ASSERT_TRUE(waitForRest(id));   // the start-up cycle connects
@@ -192,16 +216,21 @@ TEST_F(XvfbHost, DisconnectEndsTheProgramWhileTheServerIsFrozen)
     while (db->scalar(db->keyed, "SELECT COUNT(*) FROM churches").toInt() < 50 && !started.hasExpired())
         QThread::msleep(20);
 
+    const qint64 connectionsBefore = plat::test::connectionsTaken(db->server());
     QElapsedTimer t;
     t.start();
     plat::test::FrozenServer frozen(db->server());
     ASSERT_TRUE(frozen.frozen());
     run({"mousemove", "--window", id, "260", "76", "click", "1"}, xenv);   // b_Disconnect
-    ASSERT_TRUE(program.waitForFinished(10000)) << "the program did not end after Disconnect";
-    EXPECT_LT(t.elapsed(), 6000);
+    // The bound of the waiting statement, then the rest of the batch, each line failing at once
+    // without being sent; a statement sent to the frozen server would add a bound of its own,
+    // and the whole batch would take hours.
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end after Disconnect";
+    EXPECT_LT(t.elapsed(), 20000);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(readKey("Sql_Action"), "none");
     frozen.thaw();
+    EXPECT_EQ(plat::test::connectionsTaken(db->server()), connectionsBefore + 1);   // only the count's own
     EXPECT_LT(db->scalar(db->keyed, "SELECT COUNT(*) FROM churches").toInt(), 3000);
 }

@@ -262,6 +262,59 @@ TEST_F(SqlDbTest, StatementsAgainstAFrozenServerFailWithinTheirBound)
     EXPECT_EQ(ids, (QStringList{"C1", "C5"}));
 }
 
+// A connection the server lost (a statement waited out its bound) is let go without a word to
+// the server: its prepared statements are dropped without the client reconnecting just to close
+// each of them, which would cost a connect bound apiece (two seconds here) when the program
+// ends, or when the next statement after an idle spell drops them.
+TEST_F(SqlDbTest, ALostConnectionIsLetGoWithoutReconnectingPerStatement)
+{
+    setSqlLimits({2, 1, 1});
+    struct Restore {
+        ~Restore() { resetSqlLimits(); }
+    } restore;
+    const QString insert = QStringLiteral("INSERT INTO churches (id_church) VALUES (?)");
+    // Four prepared statements on a fresh connection, then the server freezes and the fifth
+    // statement waits out the read bound.
+    auto lose = [&](SqlDatabase& c, const QString& id) {
+        c.setAliasName("WexoSql");
+        c.open();
+        SqlQuery q(&c);
+        for (const char* sql : {"SELECT * FROM churches WHERE id_church = ?", "SELECT * FROM assembly WHERE id_people = ?"}) {
+            q.setSql(sql, {id});
+            q.open();
+        }
+        for (const QString& sql : {QStringLiteral("DELETE FROM assembly WHERE id_people = ?"), insert}) {
+            q.setSql(sql, {id});
+            q.execSql();
+        }
+        auto frozen = std::make_unique<plat::test::FrozenServer>(db->server());
+        EXPECT_TRUE(frozen->frozen());
+        q.setSql(insert, {id + "x"});
+        EXPECT_THROW(q.execSql(), DbError);
+        return frozen;
+    };
+    QElapsedTimer t;
+    {
+        SqlDatabase ending;
+        const auto frozen = lose(ending, "E");
+        t.start();
+        ending.close();
+        EXPECT_FALSE(ending.connected());
+        EXPECT_LT(t.elapsed(), 1000);
+    }
+    SqlDatabase idle;
+    const auto frozen = lose(idle, "I");
+    SqlQuery q(&idle);
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1)
+            QThread::msleep(2100);   // idle: the next statement drops the prepared ones first
+        t.restart();
+        q.setSql(insert, {QStringLiteral("C3")});
+        EXPECT_THROW(q.execSql(), DbError);   // one connect bound
+        EXPECT_LT(t.elapsed(), 3500);
+    }
+}
+
 // The statement hook is asked before each connect and statement; a refusal fails it at once,
 // unsent.
 TEST_F(SqlDbTest, StatementHookCanRefuseAStatement)
