@@ -543,7 +543,9 @@ int ZipComponent::compress(bool)
                 if (d->failed) {
                     pipeline.skipInput(i);
                     if (headerWritten && !out->rollBack(e.disk, e.offset)) {
-                        failure = FilesSkipped; // the entry already reaches over an earlier disk
+                        // The entry already reaches over an earlier disk: the set cannot be
+                        // finished, so it is incomplete, not merely short of one file.
+                        failure = Aborted;
                         break;
                     }
                     for (size_t r = k + 1; r < in.jobCount; ++r)
@@ -570,7 +572,9 @@ int ZipComponent::compress(bool)
                         zip64 = e.usize >= kMax32 || e.csize >= kMax32;
                     }
                     const QByteArray header = localHeader(e, zip64, streamed);
-                    if ((failure = out->reserve(size_t(header.size()))))
+                    // A header never ends a disk with its data all on the next one: Info-ZIP
+                    // cannot join such a set.
+                    if ((failure = out->reserve(size_t(header.size()) + (d->data.empty() ? 0 : 1))))
                         break;
                     e.disk = out->disk();
                     e.offset = out->offset();
@@ -612,12 +616,14 @@ int ZipComponent::compress(bool)
     }
 
     // The central directory (no record is cut across two disks), then the end records, which
-    // stay together on the last disk.
+    // stay together on the last disk with at least the last record (Info-ZIP cannot join a set
+    // whose last disk holds the end records alone).
+    constexpr size_t kEndRoom = kEndFixed + kEnd64Fixed + kLocatorSize;
     uint32_t cdDisk = 0, recDisk = 0;
     uint64_t cdOffset = 0, cdSize = 0, onDisk = 0;
     for (qsizetype i = 0; i < written.size(); ++i) {
         const QByteArray rec = centralHeader(written[i]);
-        if ((failure = out->reserve(size_t(rec.size()))))
+        if ((failure = out->reserve(size_t(rec.size()) + (i + 1 == written.size() ? kEndRoom : 0))))
             return failure;
         if (i == 0) {
             cdDisk = recDisk = out->disk();
@@ -632,7 +638,7 @@ int ZipComponent::compress(bool)
         ++onDisk;
         cdSize += uint64_t(rec.size());
     }
-    if ((failure = out->reserve(kEndFixed + kEnd64Fixed + kLocatorSize)))
+    if ((failure = out->reserve(kEndRoom)))
         return failure;
     if (out->disk() != recDisk)
         onDisk = 0;
