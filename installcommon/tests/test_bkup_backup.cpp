@@ -78,7 +78,7 @@ TEST_F(Engine, ArchiveRules)
     EXPECT_TRUE(got.contains("notes.txt"));
     QProcess unzip;
     unzip.start("unzip", {"-v", data + "/lumt.zip"});
-    unzip.waitForFinished();
+    ASSERT_TRUE(unzip.waitForFinished(120000));
     const QString listing = QString::fromLocal8Bit(unzip.readAll());
     EXPECT_TRUE(listing.contains(QRegularExpression("Stored\\s.*sytemp\\.zip"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QRegularExpression("Defl:N\\s.*sy0001\\.dat"))) << listing.toStdString();
@@ -107,7 +107,8 @@ TEST_F(Engine, SkippedFileEndsWith400OrAborts)
 }
 
 // Cancel (and the close box) during a backup started by the window's first activation stop
-// it; the quit request closes the boxes after it at once and the old archive stays.
+// it; the quit request closes the boxes after it at once and the old archive stays. A later
+// activation runs nothing more.
 TEST_F(Engine, CancelAndCloseBoxStopTheBackup)
 {
     put("lumt.zip", "the previous backup");
@@ -116,20 +117,28 @@ TEST_F(Engine, CancelAndCloseBoxStopTheBackup)
         int added = 0;
         f.XceedZip1.adding = [&](const QString& name) {
             f.XceedZip1Adding(name);
-            if (++added == 3) {
+            if (++added == 1) {
+                // The window activated and shown again while the operation runs starts no other.
+                QEvent activate(QEvent::WindowActivate);
+                QCoreApplication::sendEvent(&f, &activate);
+                f.hide();
+                f.show();
+                f.activateWindow();
+            }
+            if (added == 3) {
                 if (closeBox)
                     f.close();
                 else
                     f.b_Cancel->click();
             }
         };
+        // The window's own first showing starts the one operation (the test never starts a second
+        // one); the bound only keeps a broken build from hanging, a loaded machine never meets it.
         f.show();
         QElapsedTimer t;
         t.start();
-        while (!plat::App::quitRequested() && t.elapsed() < 10000)
+        while (!plat::App::quitRequested() && t.elapsed() < 120000)
             QCoreApplication::processEvents();
-        while (f.ZipResult == 0 && t.elapsed() < 10000)
-            QCoreApplication::processEvents(); // the close box requests the end before the call returns
         EXPECT_EQ(f.ZipResult, 190);
         EXPECT_EQ(bytes(data + "/lumt.zip"), "the previous backup");
         EXPECT_EQ(files(data).filter(".~").size(), 0);

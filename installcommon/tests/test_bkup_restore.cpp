@@ -154,7 +154,7 @@ TEST_F(Restore, CorruptOrAbortedRestoreLeavesTheFolderAsItWas)
                                   "z.writestr('../fi0002.dat','outside')\n"
                                   "z.close()\n",
                                   data + "/evil.zip"});
-    ASSERT_TRUE(py.waitForFinished());
+    ASSERT_TRUE(py.waitForFinished(120000));
     EXPECT_FALSE(runOp({"7", "0", kData, "evil", ""}, {"answer OK", "answer Yes"}));
     EXPECT_EQ(form->ZipResult, 190);
     EXPECT_EQ(texts().first(), "Skipping file ../FI0002.DAT as it cannot be restored - ");
@@ -178,7 +178,7 @@ TEST_F(Restore, ForeignArchivesAndUnsafeNames)
                                   "    z.writestr(n, 'from ' + n)\n"
                                   "z.close()\n",
                                   data + "/odd.zip"});
-    ASSERT_TRUE(py.waitForFinished());
+    ASSERT_TRUE(py.waitForFinished(120000));
     EXPECT_TRUE(runOp({"7", "0", kData, "odd", ""}, {"answer OK", "answer No", "answer OK", "answer No", "answer OK", "answer No"}));
     // "C:fi0003.dat" is no fi* name once nothing is cut off it, so no mask picks it.
     EXPECT_EQ(texts().filter("Skipping"), (QStringList{"Skipping file PE*.* as it cannot be restored - ",
@@ -196,7 +196,7 @@ TEST_F(Restore, ForeignArchivesAndUnsafeNames)
     QProcess zip2;
     zip2.setWorkingDirectory(data);
     zip2.start("zip", {"-q", "-r", host("Info/Picture/Picture.zip"), "Picture"});
-    ASSERT_TRUE(zip2.waitForFinished());
+    ASSERT_TRUE(zip2.waitForFinished(120000));
     ASSERT_EQ(zip2.exitCode(), 0);
     const auto pictures = snapshot(data + "/Picture");
     QDir(data + "/Picture").removeRecursively();
