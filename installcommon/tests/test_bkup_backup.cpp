@@ -65,17 +65,25 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The stored extension, the pictures archive that leaves lumt.zip alone, and "*.*" that never
-// takes the archive being written.
+// takes the archive being written, not even under another name, while a second name of a table
+// is a file of its own.
 TEST_F(Engine, ArchiveRules)
 {
     put("lumt.zip", "the previous backup");
     EXPECT_TRUE(runOp({"3", "2", kData, "lumt", "lumt"}));
     EXPECT_EQ(bytes(data + "/lumt.zip"), "the previous backup");
 
+    ASSERT_EQ(::link((data + "/fi0001.dat").toLocal8Bit().constData(), (data + "/fi0099.dat").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink("fi0001.dat", (data + "/fi0098.dat").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink("lumt.zip", (data + "/sylink.zip").toLocal8Bit().constData()), 0);
     EXPECT_TRUE(runOp({"3", "0", kData, "lumt", "*.*"}));
     QStringList got = entries(kData + "lumt.zip");
     EXPECT_FALSE(got.contains("lumt.zip"));
+    EXPECT_FALSE(got.contains("sylink.zip"));
     EXPECT_TRUE(got.contains("notes.txt"));
+    EXPECT_TRUE(got.contains("fi0098.dat"));
+    EXPECT_TRUE(got.contains("fi0099.dat"));
+    EXPECT_EQ(got.filter("fi0001.dat").size(), 1);
     QProcess unzip;
     unzip.start("unzip", {"-v", data + "/lumt.zip"});
     ASSERT_TRUE(unzip.waitForFinished(120000));

@@ -297,8 +297,9 @@ QStringList splitExtensions(const QString& list)
 }
 
 // The inputs of a list of entries, in list order (files of one entry sorted by name); `unmatched`
-// gets the entries that matched no file. A file taken by an earlier entry is not taken again;
-// `exclude` holds files that must never be inputs (the archive itself).
+// gets the entries that matched no file. A file taken by an earlier entry is not taken again
+// (a second name of it, a link, is a file of its own); `exclude` holds files that must never be
+// inputs under any name (the archive itself).
 std::vector<Input> listInputs(const QStringList& entries, const QStringList& storedExts, int level,
                               const std::set<FileId>& exclude, QStringList& unmatched)
 {
@@ -323,7 +324,7 @@ std::vector<Input> listInputs(const QStringList& entries, const QStringList& sto
     };
 
     std::vector<Input> inputs;
-    std::set<FileId> taken = exclude;
+    std::set<QByteArray> taken;
     for (const QString& entry : entries) {
         if (entry.startsWith(u'<'))
             continue;
@@ -357,16 +358,18 @@ std::vector<Input> listInputs(const QStringList& entries, const QStringList& sto
                 continue;
             Input in;
             in.host = enc(hostFolder + u'/' + name);
+            if (taken.count(in.host)) {
+                any = true;
+                continue;
+            }
             struct stat st {};
             if (::stat(in.host.constData(), &st) == 0) {
                 if (S_ISDIR(st.st_mode))
                     continue;
-                const FileId id{st.st_dev, st.st_ino};
-                if (taken.count(id)) {
+                if (exclude.count(FileId{st.st_dev, st.st_ino})) {
                     any = true;
                     continue;
                 }
-                taken.insert(id);
                 in.readable = S_ISREG(st.st_mode);
                 in.size = in.readable ? uint64_t(st.st_size) : 0;
                 in.mtime = st.st_mtime;
@@ -374,6 +377,7 @@ std::vector<Input> listInputs(const QStringList& entries, const QStringList& sto
             } else {
                 in.readable = false; // a link to nothing, or gone since the listing
             }
+            taken.insert(in.host);
             any = true;
             in.display = folderWin + name;
             in.name = name.toUtf8();
