@@ -4,7 +4,8 @@
 # The workstation lives in demo/out/seatprep/: drive C: holds the Windows folder, drive F: is the
 # server with F:\CHURCH\DATA, and A: is a diskette drive with no disk in it. The program starts
 # in F:\CHURCH. With a display the windows are yours; without one the run answers them
-# unattended (Yes, then OK on the folder window) and saves a picture of each window.
+# unattended (Yes; Cancel, No; Create Directory, Cancel; then OK on the folder window) and
+# saves a picture of each window.
 # Afterwards lum.ini is printed.
 set -euo pipefail
 
@@ -59,6 +60,9 @@ else
     echo "invoke Command2"
     echo "grab $OUT/AbortNet.png"
     echo "invoke PathNo"
+    echo "invoke Command3"
+    echo "grab $OUT/NewDir.png"
+    echo "invoke NewDirCancel"
     echo "invoke Command1"
   } > "$SCRIPT"
   export LUMETRA_SCRIPT="$SCRIPT"
@@ -87,7 +91,7 @@ for f in "$OUT"/drive_c/Windows/*; do
   echo "demo: C:\\Windows\\$(basename "$f"):"
   tr -d '\r' < "$f" | sed 's/^/  /'
 done
-for png in NetworkYN PathNet AbortNet; do
+for png in NetworkYN PathNet AbortNet NewDir; do
   [ -s "$OUT/$png.png" ] && echo "demo: picture of $png: $OUT/$png.png"
 done
 echo "demo: scratch workstation: $OUT"

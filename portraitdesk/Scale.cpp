@@ -84,6 +84,13 @@ TfrmScale::TfrmScale(QWidget* parent) : QDialog(parent)
     b_scaletofit->setObjectName(QStringLiteral("b_scaletofit"));
     b_scaletofit->setGeometry(160, 84, 97, 25);
 
+    // No default button: Enter in a spin presses nothing (a Redraw there would come before the
+    // spin is left, so without the aspect rule).
+    for (QPushButton* b : {b_redraw, b_100, b_scaletofit}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
     plat::onEvent(SpinWidth, &plat::SpinEdit::entered, this, [this] { SpinWidthEnter(); });
     plat::onEvent(SpinWidth, &plat::SpinEdit::exited, this, [this] { SpinWidthExit(); });
     plat::onEvent(SpinHeight, &plat::SpinEdit::entered, this, [this] { SpinHeightEnter(); });

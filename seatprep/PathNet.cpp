@@ -68,6 +68,16 @@ TPathNet::TPathNet(QWidget* parent) : QDialog(parent)
     grid->setColumnStretch(0, 1);
     setFixedSize(405, 278);   // 6075 x 4170 twips
 
+    // A folder under no drive of the map has no Windows form that lum.ini could hold: start on
+    // drive C: (its current folder) instead, so the path box and both lists name one place.
+    if (plat::extractFileDrive(dirDirs->path()).isEmpty()) {
+        try {
+            HardDrive->setDrive(QStringLiteral("C:"));
+            dirDirs->setPath(HardDrive->drive());
+        } catch (const plat::Error&) {
+            // No drive C: that answers: the lists stay where they are.
+        }
+    }
     LastGoodDrive = HardDrive->drive();
     Form_Load();
     plat::onEvent(dirDirs, &plat::FolderListBox::pathChanged, this, [this] { dirDirs_Change(); });

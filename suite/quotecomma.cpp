@@ -4,28 +4,27 @@ namespace suite {
 
 namespace {
 
-// One field by the closing-quote rule, from `pos`; moves `pos` past the closing quote.
+// One field by the closing-quote rule, from `pos`; moves `pos` past the closing quote, or to the
+// end of the line when there is none (the field is then empty).
 QString readQuoted(const QString& line, qsizetype& pos)
 {
     const qsizetype len = line.size();
     if (pos >= len || line[pos] != u'"')
         return QString();
     QString field;
-    qsizetype i = pos + 1;
-    while (i < len) {
-        if (line[i] == u'"') {
-            if (i + 1 < len && line[i + 1] == u'"') {
-                field += u'"';
-                i += 2;
-                continue;
-            }
+    for (qsizetype i = pos + 1; i < len; ++i) {
+        if (line[i] != u'"') {
+            field += line[i];
+        } else if (i + 1 < len && line[i + 1] == u'"') {
+            field += u'"';
             ++i;
-            break;
+        } else {
+            pos = i + 1;
+            return field;
         }
-        field += line[i++];
     }
-    pos = i;
-    return field;
+    pos = len;
+    return QString();
 }
 
 } // namespace

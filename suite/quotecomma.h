@@ -17,9 +17,10 @@ struct QuoteCommaRule {
         // quote whatever it is, and a quote inside a field stays part of it.
         Separator,
         // A field opens with a double quote and ends at the next double quote not doubled; two
-        // double quotes inside stand for one, and a field without a closing quote runs to the end
-        // of the line. A field whose first character is not a double quote is empty and takes no
-        // character. Exactly one character (the comma), whatever it is, lies between two fields.
+        // double quotes inside stand for one. A field without a closing quote is empty and takes
+        // the rest of the line, so every later field is empty too. A field whose first character
+        // is not a double quote is empty and takes no character. Exactly one character (the
+        // comma), whatever it is, lies between two fields.
         ClosingQuote,
     };
     FieldEnd end = FieldEnd::Separator;

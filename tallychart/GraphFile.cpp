@@ -3,29 +3,9 @@
 #include <plat/core/delphi.h>
 #include <plat/core/errors.h>
 #include <plat/core/wintext.h>
+#include <suite/quotecomma.h>
 
-QString ReadQuotedField(const QString& line, int& pos)
-{
-    const int n = int(line.size());
-    if (pos < 0 || pos >= n || line[pos] != QLatin1Char('"'))
-        return QString();
-    QString field;
-    for (int i = pos + 1; i < n; ++i) {
-        if (line[i] != QLatin1Char('"')) {
-            field += line[i];
-            continue;
-        }
-        if (i + 1 < n && line[i + 1] == QLatin1Char('"')) {
-            field += QLatin1Char('"');
-            ++i;
-            continue;
-        }
-        pos = i + 1;
-        return field;
-    }
-    pos = n;
-    return QString();
-}
+#include <algorithm>
 
 GraphData ParseGraphLines(const QStringList& lines, const QString& path)
 {
@@ -39,16 +19,12 @@ GraphData ParseGraphLines(const QStringList& lines, const QString& path)
                               .arg(MaxSlices));
     GraphData d;
     d.LineCount = int(lines.size());
-    int pos = 0;
-    for (QString& field : d.HeaderFields) {
-        field = ReadQuotedField(lines[1], pos);
-        ++pos;
-    }
+    const QStringList header = suite::readQuoteComma(lines[1], int(d.HeaderFields.size()), suite::kChartData);
+    std::copy(header.begin(), header.end(), d.HeaderFields.begin());
     for (int k = 2; k < lines.size(); ++k) {
-        pos = 0;
-        d.Values.append(plat::StrToInt(ReadQuotedField(lines[k], pos)));
-        ++pos;
-        d.Labels.append(ReadQuotedField(lines[k], pos));
+        const QStringList point = suite::readQuoteComma(lines[k], 2, suite::kChartData);
+        d.Values.append(plat::StrToInt(point[0]));
+        d.Labels.append(point[1]);
     }
     return d;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The chart data file graph.txt that the host writes: line 1 is not read, line 2 is the header
 // (seven quote-comma fields, the fourth is the chart title), each further line one chart point
-// (a value field, one character skipped, a label field; the rest of the line is ignored).
+// (a value field, one character skipped, a label field; the rest of the line is ignored). Fields
+// are cut by the chart data's rule of the suite's quote-comma reader: a field that does not open
+// with a double quote, or has no closing one, is empty.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,15 +11,6 @@
 
 // The most data lines a chart holds.
 constexpr int MaxSlices = 56;
-
-// Reads the field at `pos` (0-based) of `line` and moves `pos` past it:
-//  - a character other than a double quote (or the end of the line) gives an empty field and
-//    leaves `pos` where it is;
-//  - otherwise the field runs to the next double quote that is not doubled, two double quotes
-//    inside it standing for one, and `pos` moves past that closing quote;
-//  - a field whose closing quote is missing is empty, and `pos` moves to the end of the line.
-// Nothing past the end of the line is ever read.
-QString ReadQuotedField(const QString& line, int& pos);
 
 // One file read whole.
 struct GraphData {

@@ -41,6 +41,10 @@ struct Table::Impl : PendingTransaction {
     int current = -1;              // index the cursor orders by; -1: order of entry
 
     RowOrder order;
+    // Rows in the table as of the order last read, with this cursor's own inserts and deletes
+    // since; -1 before the first read. Counting rows after a post then needs no new read.
+    int knownRows = -1;
+    keysearch::Searcher searcher;
     qint64 curId = -1;
     bool bof = true, eof = true;
 
@@ -53,6 +57,11 @@ struct Table::Impl : PendingTransaction {
 
     // Rows read lately, by id: the grid and the reports ask for the same rows again and again.
     QHash<qint64, Record> cache;
+    // The key values of the row the last search found, read from the index: a program that
+    // searches row after row mostly reads back only the key it searched for.
+    qint64 foundId = -1;
+    QList<int> foundCols;
+    Record foundValues;
     bool inTxn = false;
 
     Statement qSelect, qInsert, qUpdate, qDelete;
@@ -152,11 +161,16 @@ struct Table::Impl : PendingTransaction {
             throw DbError(DbError::General, QStringLiteral("Cannot read %1: %2").arg(winFile, why));
         }
         sel.reset();
+        remember(id, r);
+        return r;
+    }
+
+    void remember(qint64 id, const Record& r) const
+    {
         auto& c = const_cast<QHash<qint64, Record>&>(cache);
         if (c.size() >= 512)
             c.clear();
         c.insert(id, r);
-        return r;
     }
 
     // --- order ---------------------------------------------------------------------------
@@ -168,6 +182,7 @@ struct Table::Impl : PendingTransaction {
             return;
         commitPending();
         order.read(qSelect.db(), winFile);
+        knownRows = order.size();
         if (curId >= 0 && order.position(curId) < 0)
             curId = order.empty() ? -1 : order.front();
         if (curId < 0 && !order.empty() && state != State::Insert)
@@ -186,6 +201,11 @@ struct Table::Impl : PendingTransaction {
         return order.size();
     }
 
+    int rowCount()
+    {
+        return order.dirty() && knownRows >= 0 ? knownRows : count();
+    }
+
     void setCurrentIndex(const QString& name)
     {
         int idx = -1;
@@ -200,14 +220,39 @@ struct Table::Impl : PendingTransaction {
         }
         current = idx;
         order.setIndex(fields, indexes, indexCols, current, primary);
+        searcher.finalize();
     }
 
-    // --- key search ----------------------------------------------------------------------
-    bool currentIndexCaseInsensitive() const { return indexes[current].caseInsensitive; }
-
-    qint64 firstMatch(const keysearch::Where& w, const QString& orderBy)
+    // A stored value of a row: from the key values of the last search, or the row itself.
+    QVariant fieldValue(qint64 id, int field) const
     {
-        return keysearch::firstMatch(db, w, orderBy, winFile);
+        if (id == foundId) {
+            const int k = foundCols.indexOf(field);
+            if (k >= 0)
+                return foundValues[k];
+        }
+        return record(id).value(field);
+    }
+
+    // Rows changed: what the last search read may be out of date.
+    void forgetFound() { foundId = -1; }
+
+    // --- key search ----------------------------------------------------------------------
+    // The first row in the current order that meets the match; the key values of the row found
+    // are kept (see foundId).
+    qint64 firstMatch(keysearch::Match match, const QList<int>& cols, const QVariantList& keys, bool descending = false)
+    {
+        const bool ci = current >= 0 && indexes[current].caseInsensitive;
+        Record values;
+        const qint64 id = searcher.firstMatch(qSelect.db(), fields, match, cols, keys, ci,
+                                              descending ? order.descending() : order.ascending(), descending,
+                                              winFile, &values);
+        if (id >= 0 && match != keysearch::Match::All) {
+            foundId = id;
+            foundCols = cols;
+            foundValues = values;
+        }
+        return id;
     }
 
     // --- state ---------------------------------------------------------------------------
@@ -240,6 +285,7 @@ struct Table::Impl : PendingTransaction {
         qUpdate.finalize();
         qDelete.finalize();
         order.finalize();
+        searcher.finalize();
     }
 
     void dropConnection()
@@ -363,6 +409,7 @@ void Table::open()
     d->indexDefs = d->indexes;
     d->active = true;
     d->cache.clear();
+    d->forgetFound();
     d->order.markDirty();
     d->curId = -1;
     d->isModified = false;
@@ -370,7 +417,8 @@ void Table::open()
     // The order is read when rows are first counted or walked: a program that switches the
     // index right after opening then reads it once, not twice.
     d->order.clear();
-    d->curId = d->firstMatch(keysearch::Where{}, d->order.ascending());
+    d->knownRows = -1;
+    d->curId = d->firstMatch(keysearch::Match::All, {}, {});
     d->bof = true;
     d->eof = d->curId < 0;
     d->setState(State::Browse);
@@ -396,7 +444,9 @@ void Table::close()
     d->dropConnection();
     d->active = false;
     d->order.clear();
+    d->knownRows = -1;
     d->cache.clear();
+    d->forgetFound();
     d->curId = -1;
     d->bof = d->eof = true;
     d->setState(State::Inactive);
@@ -429,7 +479,7 @@ QString Table::indexName() const { return d->indexName; }
 int Table::recordCount()
 {
     d->checkActive();
-    return d->count();
+    return d->rowCount();
 }
 
 bool Table::isEmpty()
@@ -522,7 +572,7 @@ QVariant Table::value(const QString& field) const
         return d->buffer.value(i);
     if (d->curId < 0)
         return QVariant();
-    return d->record(d->curId).value(i);
+    return d->fieldValue(d->curId, i);
 }
 
 QString Table::asString(const QString& field) const
@@ -642,10 +692,14 @@ void Table::post()
             throw DbError(DbError::KeyViolation, QStringLiteral("Key violation."));
         throw DbError(DbError::General, QStringLiteral("Cannot save the record in %1: %2").arg(d->winFile, why));
     }
-    if (inserting)
+    if (inserting) {
         d->curId = sqlite3_last_insert_rowid(qry.db());
+        if (d->knownRows >= 0)
+            ++d->knownRows;
+    }
     qry.reset();
     d->cache.insert(d->curId, d->buffer);
+    d->forgetFound();
     if (reordered)
         d->order.markDirty();
     d->buffer.clear();
@@ -695,6 +749,9 @@ void Table::deleteRecord()
     }
     d->qDelete.reset();
     d->cache.remove(d->curId);
+    d->forgetFound();
+    if (d->knownRows > 0)
+        --d->knownRows;
     // The others keep their order.
     if (pos >= 0)
         d->order.erase(pos);
@@ -713,6 +770,7 @@ void Table::refresh()
 {
     d->checkBrowseMode();
     d->cache.clear();
+    d->forgetFound();
     d->order.markDirty();
     d->ensureOrder();
     emit layoutReset();
@@ -722,9 +780,8 @@ void Table::refresh()
 bool Table::findKey(const QVariantList& keys)
 {
     d->checkBrowseMode();
-    const QList<int> cols = keysearch::keyColumns(d->current, d->indexCols, keys.size(), d->shortName());
-    const qint64 id = d->firstMatch(keysearch::equal(d->fields, cols, keys, d->currentIndexCaseInsensitive()),
-                                    d->order.ascending());
+    const QList<int> cols = keysearch::keyColumns(d->current, d->indexCols, keys.size(), d->tableName);
+    const qint64 id = d->firstMatch(keysearch::Match::Equal, cols, keys);
     if (id < 0)
         return false;
     d->curId = id;
@@ -736,11 +793,10 @@ bool Table::findKey(const QVariantList& keys)
 void Table::findNearest(const QVariantList& keys)
 {
     d->checkBrowseMode();
-    const QList<int> cols = keysearch::keyColumns(d->current, d->indexCols, keys.size(), d->shortName());
-    qint64 id = d->firstMatch(keysearch::atLeast(d->fields, cols, keys, d->currentIndexCaseInsensitive()),
-                              d->order.ascending());
+    const QList<int> cols = keysearch::keyColumns(d->current, d->indexCols, keys.size(), d->tableName);
+    qint64 id = d->firstMatch(keysearch::Match::AtLeast, cols, keys);
     if (id < 0)
-        id = d->firstMatch(keysearch::Where{}, d->order.descending());
+        id = d->firstMatch(keysearch::Match::All, {}, {}, true);
     if (id < 0)
         return;
     d->curId = id;

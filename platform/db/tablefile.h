@@ -50,5 +50,7 @@ QString insertRowSql(int fieldCount);   // ? per field
 QString updateRowSql(int fieldCount);   // ? per field, then rowid
 QString deleteRowSql();                 // ? = rowid
 QString rowIdsSql(const QString& where, const QString& orderBy); // where may be empty
+// The first row that meets `where` in `orderBy`: its rowid, then the fields `fields`.
+QString firstRowSql(const QList<int>& fields, const QString& where, const QString& orderBy);
 
 } // namespace plat::db::tablefile

@@ -208,24 +208,38 @@ void layoutBars(const Chart& c, const QRectF& area, ChartGeometry& g)
     const int percent = std::clamp(c.chart3DPercent, 0, 100);
 
     // The step comes from the height left for the bars, then the value labels take their width.
+    // A bar below 0 hangs its mark under its end (the mark's anchor sits half the depth higher):
+    // the axis then reaches down, a step at a time, until the lowest mark stays above the bottom
+    // axis and the labels under it.
     double d = c.view3D ? barDepth(plot.size(), percent) : 0;
     const int maxIntervals = std::max(1, int((plot.height() - d) / (2 * axisH)));
+    const QRectF room = plot;
     Axes& A = g.axes;
-    A.increment = axisIncrement(lo, hi, maxIntervals, whole);
-    A.minimum = std::floor(lo / A.increment + 1e-9) * A.increment;
-    A.maximum = std::ceil(hi / A.increment - 1e-9) * A.increment;
     QList<double> tickValues;
-    for (int k = 0; A.minimum + k * A.increment <= A.maximum + A.increment * 1e-9; ++k)
-        tickValues.append(A.minimum + k * A.increment);
-    if (axes) {
-        double labelW = 0;
-        for (double v : tickValues)
-            labelW = std::max(labelW, textWidth(c.axisFont, formatValue(v)));
-        plot.setLeft(plot.left() + labelW + kTick + kPad);
+    QRectF front;
+    double low = lo;
+    for (int round = 0; round < 20; ++round) {
+        A.increment = axisIncrement(low, hi, maxIntervals, whole);
+        A.minimum = std::floor(low / A.increment + 1e-9) * A.increment;
+        A.maximum = std::ceil(hi / A.increment - 1e-9) * A.increment;
+        tickValues.clear();
+        for (int k = 0; A.minimum + k * A.increment <= A.maximum + A.increment * 1e-9; ++k)
+            tickValues.append(A.minimum + k * A.increment);
+        plot = room;
+        if (axes) {
+            double labelW = 0;
+            for (double v : tickValues)
+                labelW = std::max(labelW, textWidth(c.axisFont, formatValue(v)));
+            plot.setLeft(plot.left() + labelW + kTick + kPad);
+        }
+        d = c.view3D ? barDepth(plot.size(), percent) : 0;
+        front = plot.adjusted(0, d, -d, 0);
+        const double hang = s.marks.visible && lo < 0 ? markRoom - d / 2 : 0;
+        if ((lo - A.minimum) / (A.maximum - A.minimum) * front.height() >= hang)
+            break;
+        low = A.minimum - A.increment / 2;
     }
-    d = c.view3D ? barDepth(plot.size(), percent) : 0;
     g.depth = QPointF(d, -d);
-    const QRectF front = plot.adjusted(0, d, -d, 0);
     g.plot = front;
     const auto yOf = [&](double v) {
         return front.bottom() - (v - A.minimum) / (A.maximum - A.minimum) * front.height();

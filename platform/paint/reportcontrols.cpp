@@ -43,7 +43,12 @@ void QRLabel::Emit(QList<Item>& items) const
         return;
     const QFont font = reportFont(Font);
     const QFontMetricsF fm(font);
-    const double width = std::min<double>(Width, std::ceil(fm.horizontalAdvance(Caption)));
+    // As wide as the painter lays the text out on one line, up to Width: a last letter that
+    // overhangs makes that a hair more than the text's advance, and a box cut to the advance
+    // would wrap the last word onto a line the height may cut.
+    const double oneLine =
+        fm.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, Caption).width();
+    const double width = std::min<double>(Width, std::ceil(oneLine));
     // Whole wrapped lines only, as many as the height holds; a single line taller than the
     // height is cut at it.
     const double spacing = fm.lineSpacing();

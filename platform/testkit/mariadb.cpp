@@ -2,6 +2,7 @@
 
 #include <plat/core/ini.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -134,9 +135,35 @@ QString TestDatabases::scalar(const QString& database, const QString& sql)
     return r.isEmpty() || r[0].isEmpty() ? QStringLiteral("<none>") : r[0][0];
 }
 
+namespace {
+
+// Whether every thread of the process has stopped: a stop signal takes effect per thread, as
+// each is next scheduled, which on a loaded machine can be a while after kill() returns.
+bool allThreadsStopped(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (ids.isEmpty())
+        return false;
+    for (const QString& id : ids) {
+        QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');   // the state follows the command in parentheses
+        if (close < 0 || close + 2 >= text.size() || (text[close + 2] != 'T' && text[close + 2] != 't'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 FrozenServer::FrozenServer(const MariaDbServer& server) : pid_(server.pid)
 {
     frozen_ = pid_ > 0 && ::kill(pid_t(pid_), SIGSTOP) == 0;
+    for (int i = 0; frozen_ && i < 2000 && !allThreadsStopped(pid_); ++i)
+        ::usleep(1000);
 }
 
 void FrozenServer::thaw()

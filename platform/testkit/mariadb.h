@@ -56,7 +56,8 @@ private:
 };
 
 // Stops the server process (SIGSTOP) until thawed or destroyed (SIGCONT): a server that keeps
-// its connections open and never answers.
+// its connections open and never answers. The constructor returns once every thread of the
+// server has stopped.
 class FrozenServer {
 public:
     explicit FrozenServer(const MariaDbServer& server);

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
@@ -137,6 +138,24 @@ TEST_F(DeskScale, ScaleShowsTheDialogOnceWithTheDisplayedSize)
     frmScale->SpinWidth->SetValue(5);
     frmLumtPict->Scale1Click();        // already shown: only brought to the front
     EXPECT_EQ(frmScale->SpinWidth->Value(), 5);
+    frmScale->hide();
+}
+
+// The dialog has no default button: Enter or Return in a spin neither redraws nor closes it (a
+// Redraw there would skip the aspect rule, which runs only when the spin is left).
+TEST_F(DeskScale, EnterInASpinPressesNoButton)
+{
+    frmLumtPict->SetDisplaySize(400, 300);
+    frmLumtPict->Scale1Click();
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(frmScale->SpinWidth, &in);
+    editOf(frmScale->SpinWidth)->setText("200");
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(frmScale->SpinWidth, &press);
+        EXPECT_EQ(displayed(), QSize(400, 300));
+        EXPECT_TRUE(frmScale->isVisible());
+    }
     frmScale->hide();
 }
 

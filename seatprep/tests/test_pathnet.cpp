@@ -58,6 +58,26 @@ TEST_F(PathNetTest, WindowsAndTheirControls)
     EXPECT_TRUE(an.PathYes->isDefault());
 }
 
+// Started in a folder under no drive of the map: that folder has no Windows form for lum.ini, so
+// the window opens on drive C: with the two lists agreeing, and OK at once records C:'s folder.
+TEST_F(PathNetTest, StartedOutsideTheDriveMap)
+{
+    QDir().mkpath(host("outside"));
+    plat::setCurrentDir("C:\\");
+    plat::setCurrentDir(host("outside"));
+    ASSERT_EQ(plat::currentDir(), host("outside"));
+    TPathNet net;
+    EXPECT_EQ(net.HardDrive->drive(), "c: [drive_c]");
+    EXPECT_EQ(LastGoodDrive, "c: [drive_c]");
+    EXPECT_EQ(net.dirDirs->path(), "C:\\");
+    EXPECT_EQ(net.Text1->text(), "C:\\");
+    EXPECT_EQ(plat::currentDir(), "C:\\");
+    net.Command1_Click();
+    QFile f(host("drive_c/Windows/Lum.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "[Lumetra]\r\nServerDir=C:\\\r\n");
+}
+
 TEST_F(PathNetTest, DriveChanges)
 {
     plat::setCurrentDir("C:\\Windows");

@@ -93,13 +93,22 @@ TEST(QuoteCommaRead, ChartData)
         // a field that does not open with a quote is empty and takes no character
         {R"(12,"Members")", 2, {"", ""}},
         {R"(,"Members")", 2, {"", "Members"}},
-        // no closing quote: the field runs to the end of the line
-        {R"("7","open)", 2, {"7", "open"}},
+        {R"( "a","b")", 2, {"", "a"}},
+        {R"("","x")", 2, {"", "x"}},
+        // no closing quote: the field is empty, and so is every field after it
+        {R"("7","open)", 2, {"7", ""}},
+        {R"("open)", 2, {"", ""}},
+        {R"("x"")", 1, {""}},                   // the last quote is a doubled one
+        {R"("x""","y")", 2, {"x\"", "y"}},
         // the rest of the line after the last field is ignored
         {R"("1","x",junk)", 2, {"1", "x"}},
+        {R"("a""b""",x)", 2, {"a\"b\"", ""}},
+        {R"("a")", 3, {"a", "", ""}},
         {"", 2, {"", ""}},
         // the header line: seven fields, the fourth the title
         {R"("a","b","c","Members by age","e","f","g")", 7, {"a", "b", "c", "Members by age", "e", "f", "g"}},
+        {R"("a","b")", 7, {"a", "b", "", "", "", "", ""}},
+        {R"("a","b","c","Title)", 7, {"a", "b", "c", "", "", "", ""}},
     });
 }
 

@@ -1,5 +1,6 @@
 // graph.txt as the host writes it, read through the platform's file and line reading: the
-// header's title, the points in file order, the field rules, and the files that are refused.
+// header's title, the points in file order, the field rules as they cut real files, and the
+// files that are refused.
 #include "GraphFile.h"
 
 #include <plat/core/errors.h>
@@ -39,30 +40,6 @@ protected:
 };
 
 } // namespace
-
-// The field reader alone: where it leaves the position, and that it never reads past the end.
-TEST(ReadQuotedField, PositionRules)
-{
-    struct Case { QString line; int from; QString field; int to; };
-    const Case cases[] = {
-        {"\"12\",\"a\"", 0, "12", 4},          // past the closing quote
-        {"\"12\",\"a\"", 5, "a", 8},
-        {"12,\"a\"", 0, "", 0},                  // no opening quote: empty, position kept
-        {" \"a\"", 0, "", 0},
-        {"\"a\"\"b\"\"\",x", 0, "a\"b\"", 8},    // doubled quotes stand for one
-        {"\"\",\"x\"", 0, "", 2},                // an empty field
-        {"\"open", 0, "", 5},                    // no closing quote: empty, at the end
-        {"\"x\"\"", 0, "", 4},                   // the last quote is a doubled one: unclosed
-        {"\"a\"", 3, "", 3},                     // at the end of the line
-        {"\"a\"", 9, "", 9},                     // beyond it (after skipped separators)
-        {"", 0, "", 0},
-    };
-    for (const Case& c : cases) {
-        int pos = c.from;
-        EXPECT_EQ(ReadQuotedField(c.line, pos), c.field) << c.line.toStdString();
-        EXPECT_EQ(pos, c.to) << c.line.toStdString();
-    }
-}
 
 TEST_F(GraphFileTest, FilesThatRead)
 {

@@ -464,6 +464,48 @@ TEST_F(TableTest, FindKeyAndFindNearestFollowTheIndex)
     EXPECT_THROW(t->findKey({"1", "2"}), DbError);
 }
 
+// Row after row, as an update from an export does: search a key, read it back, append what is
+// missing. A search reads back the row as stored (its case, its later edits), and the count
+// follows every post and delete while the batch stays uncommitted until the commit point.
+TEST_F(TableTest, SearchReadBackAndAppendRowAfterRow)
+{
+    auto t = names();
+    ASSERT_TRUE(t->findKey({"SMITHERS"}));
+    EXPECT_EQ(t->textValue("Last"), "Smithers");
+    EXPECT_EQ(t->textValue("First"), "Al");
+    t->edit();
+    t->setValue("Last", "Smythe");
+    t->post();
+    EXPECT_EQ(t->textValue("Last"), "Smythe");
+    ASSERT_TRUE(t->findKey({"smythe"}));
+    EXPECT_EQ(t->textValue("Last"), "Smythe");
+    t->deleteRecord();
+    EXPECT_FALSE(t->findKey({"Smythe"}));
+    EXPECT_NE(t->textValue("Last"), "Smythe");
+    EXPECT_EQ(t->recordCount(), 4);
+
+    t->setIndexName("");
+    int added = 0;
+    for (int i = 0; i < 20; ++i) {
+        const QString id = QString::number(i);
+        if (t->findKey({id}) && t->asString("houseid") == id)
+            continue;
+        add(*t, id, "New", "Row");
+        ++added;
+        EXPECT_EQ(t->recordCount(), 4 + added);
+    }
+    EXPECT_EQ(added, 16);   // 1, 2, 3 and 5 were there; 4 was deleted
+
+    auto other = directory("Picture", false);
+    other->open();
+    EXPECT_EQ(other->recordCount(), 5);   // as committed before the delete
+    other->close();
+    db::commitAll();
+    other->open();
+    EXPECT_EQ(other->recordCount(), 20);
+    EXPECT_EQ(column(*t, "houseid").size(), 20);
+}
+
 TEST_F(TableTest, CursorOrderEditsAndDeletes)
 {
     auto t = names();

@@ -241,6 +241,31 @@ TEST_F(ChartTest, BarMarksSitAtTheBarEndsAndLegendListsThePoints)
     EXPECT_FALSE(h.legend.shown);
 }
 
+// A bar below 0 hangs its mark under its end: the axis reaches down far enough for the mark to
+// stay above the bottom axis, clear of the labels under it.
+TEST_F(ChartTest, MarksOfNegativeBarsStayAboveTheAxisLabels)
+{
+    const QList<QList<double>> sets = {{40, -25, 10, -5}, {-3, -9}, {-12, 5, 40}, {100, -1}, {-2147483648.0, 5}};
+    for (const QList<double>& values : sets) {
+        for (bool threeD : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 values from %2, 3D %3")
+                             .arg(values.size()).arg(values.first()).arg(threeD).toStdString());
+            const ChartGeometry g = layoutChart(barChart(values, threeD), kSize);
+            ASSERT_EQ(g.marks.size(), values.size());
+            EXPECT_LE(g.axes.minimum, *std::min_element(values.begin(), values.end()));
+            for (const MarkBox& m : g.marks) {
+                if (g.bars[m.point].value >= 0)
+                    continue;
+                EXPECT_TRUE(m.shown);
+                EXPECT_GE(m.box.top(), g.bars[m.point].front.bottom() + g.depth.y() / 2);
+                EXPECT_LE(m.box.bottom(), g.plot.bottom());
+                for (const TextBox& label : g.axes.categoryLabels)
+                    EXPECT_FALSE(m.box.intersects(label.rect)) << label.text.toStdString();
+            }
+        }
+    }
+}
+
 // A legend too long for a third of the chart keeps its first points and counts the rest.
 TEST_F(ChartTest, LongLegendKeepsItsFirstEntries)
 {

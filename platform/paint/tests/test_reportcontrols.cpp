@@ -1,9 +1,11 @@
 // The printable controls of a report band: what each control puts on its band, and what a
 // disabled, hidden, clipped or empty control leaves out.
 #include <plat/paint/reportcontrols.h>
+#include <plat/paint/reportpaint.h>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace plat::report;
@@ -89,6 +91,41 @@ TEST(ReportControls, LabelIsOneLineSizedToItsTextOrWrapsWithinItsBox)
     QRLabel narrow = label;
     narrow.Width = 0;
     EXPECT_TRUE(emitted(narrow).isEmpty());
+}
+
+// A wrapped label whose text fits in its width prints whole on one line, on screen and at print
+// resolution: the box it gets is as wide as the painter lays the text out, which for a last
+// letter that overhangs ("a", "W") is a pixel more than the text's advance.
+TEST(ReportControls, WrappedLabelThatFitsPrintsWholeOnOneLine)
+{
+    for (const char* caption : {"Anderson, Robert & Linda", "Lumetra Picture member", "Smith, Ann", "W"}) {
+        SCOPED_TRACE(caption);
+        QRLabel label;
+        label.Width = 672;
+        label.Height = 17;
+        label.WordWrap = true;
+        label.Font = font10();
+        label.Caption = QString::fromUtf8(caption);
+        Page page;
+        page.items = emitted(label);
+        ASSERT_EQ(page.items.size(), 1);
+        const QRectF box = page.items[0].rect;
+        for (double scale : {1.0, 12.5}) {
+            QImage img(int(700 * scale), int(40 * scale), QImage::Format_RGB32);
+            img.fill(Qt::white);
+            {
+                QPainter p(&img);
+                paintPage(p, page, scale);
+            }
+            // The last letter is drawn: ink reaches the box's right end.
+            int right = -1;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 128)
+                        right = std::max(right, x);
+            EXPECT_GT(right, (box.right() - 4) * scale) << "scale " << scale;
+        }
+    }
 }
 
 TEST(ReportControls, PictureBoxTakesAFileOrAnImageAndItsFrame)
