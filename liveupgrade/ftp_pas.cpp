@@ -136,7 +136,9 @@ void TUpdate_Form::b_cancelClick()
     plat::App::requestQuit();
 }
 
-// The whole run. An unexpected failure ends the program without starting the host.
+// The whole run. An install that fails is put back, and the run goes on as if it had not been
+// asked for (no version recorded, dictionary set aside, host started); an unexpected failure
+// ends the program without starting the host.
 void TUpdate_Form::b_startupClick()
 {
     try {

@@ -117,11 +117,13 @@ TEST_F(SocketTest, LinesBothWaysAndTheEndOfTheStream)
 TEST_F(SocketTest, SilentPeerEndsInTheLowSpeedBound)
 {
     Peer peer;
-    int ticks = 0;
-    net::Meter meter([&](qint64, qint64) { ++ticks; return true; });
-    net::Socket s = net::Socket::connectTo("127.0.0.1", peer.port(), meter);
+    net::Meter connecting;
+    net::Socket s = net::Socket::connectTo("127.0.0.1", peer.port(), connecting);
     peer.accept();
+    // The low-speed clock of the read starts with its own Meter, next to the stopwatch.
+    int ticks = 0;
     QElapsedTimer t;
+    net::Meter meter([&](qint64, qint64) { ++ticks; return true; });
     t.start();
     EXPECT_EQ(failure([&] { s.readLine(meter); }),
               "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
