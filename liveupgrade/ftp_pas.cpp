@@ -145,9 +145,9 @@ void TUpdate_Form::b_cancelClick()
     plat::App::requestQuit();
 }
 
-// The whole run. An install that fails is put back, and the run goes on as if it had not been
-// asked for (no version recorded, dictionary set aside, host started); an unexpected failure
-// ends the program without starting the host.
+// The whole run. An install that fails is put back and says why; like any other failure in the
+// run it then ends the program at once: no version is recorded, the dictionary stays and the host
+// is not started.
 void TUpdate_Form::b_startupClick()
 {
     try {
@@ -182,15 +182,14 @@ void TUpdate_Form::b_startupClick()
         // A failed download leaves nothing to install: the question is not asked.
         if (proceed_ && downloaded_
             && askYes(QStringLiteral("System is ready to install software. Continue?"))) {
-            bool installed = false;
             try {
                 InstallUpdateFiles();
-                installed = true;
             } catch (const InstallError& e) {
                 plat::showMessage(e.message());
+                plat::App::requestQuit();
+                return;
             }
-            if (installed)
-                RecordInstalledVersion();
+            RecordInstalledVersion();
         }
 
         SetAsideReportDictionary();
