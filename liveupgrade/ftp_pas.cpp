@@ -81,8 +81,7 @@ TUpdate_Form::TUpdate_Form(QWidget* parent) : QWidget(parent)
     NMHTTP1.OnDisconnect = [this] { NMHTTP1Disconnect(); };
     NMHTTP1.OnHostResolved = [this] { NMHTTP1HostResolved(); };
     NMHTTP1.OnPacketRecvd = [this](qint64 received, qint64 total) { NMHTTP1PacketRecvd(received, total); };
-    // Close stops a download at once: once the program is asked to end, nothing more is fetched.
-    NMHTTP1.Progress = [](qint64, qint64) { return !plat::App::quitRequested(); };
+    // Close stops a download at once through the application's progress hook (net.h).
 }
 
 void TUpdate_Form::setLaunchArguments(const QStringList& args)
