@@ -342,17 +342,26 @@ TEST_F(RunTest, ProgressWithoutLengthAndOneRun)
 // as No, nothing is installed, and the run ends as it would: dictionary set aside, host started.
 TEST_F(RunTest, CloseDuringTheDownload)
 {
+    // About 700 bytes at 20 a second: the whole archive would take over half a minute.
     server.setFault("lum_905u.zip", {"drip 0.05"});
-    beforeRun = [](TUpdate_Form& w) {
-        QObject::connect(&w, &TUpdate_Form::statusShown, &w, [&w](const QString& text) {
+    QElapsedTimer clock;
+    qint64 closedAt = -1;
+    beforeRun = [&](TUpdate_Form& w) {
+        QObject::connect(&w, &TUpdate_Form::statusShown, &w, [&](const QString& text) {
             if (text == "Connection succeeded to Remote Host" && w.statusHistory().contains("Sending Request to the Server"))
-                QTimer::singleShot(300, &w, [&w] { w.b_cancel->click(); });
+                QTimer::singleShot(300, &w, [&] {
+                    closedAt = clock.elapsed();
+                    w.b_cancel->click();
+                });
         });
     };
-    QElapsedTimer t;
-    t.start();
+    clock.start();
     TUpdate_Form& w = run({"answer Yes", "answer Yes"});
-    EXPECT_LT(t.elapsed(), 5000);
+    ASSERT_GE(closedAt, 0) << "the download ended before Close";
+    // Well below the rest of the download, with room for a loaded machine.
+    EXPECT_LT(clock.elapsed() - closedAt, 15000);
+    EXPECT_GT(w.ProgressBar1->Position(), 0);
+    EXPECT_LT(w.ProgressBar1->Position(), w.ProgressBar1->Max());
     EXPECT_TRUE(plat::App::quitRequested());
     EXPECT_EQ(shown(), (QStringList{question(kUpdateQuestion, "Yes"),
                                     message("Error downloading file lum_905u.zip", "OK (quit)")}));
