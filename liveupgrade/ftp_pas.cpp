@@ -215,7 +215,13 @@ bool TUpdate_Form::CheckNewestVersion()
         currentDownload_ = kVersionInfo;
         try {
             NMHTTP1.Get(UpdateServer() + QStringLiteral("/downloads/versioninfo.ini"));
-        } catch (const plat::http::TransferError&) {
+        } catch (const plat::http::TransferError& e) {
+            // Close stopped the request: nothing more is fetched or asked, and the run ends as
+            // after the answer No (dictionary set aside, host started).
+            if (e.aborted() && plat::App::quitRequested()) {
+                proceed_ = false;
+                return true;
+            }
             plat::showMessage(QStringLiteral("Problem downloading Version information - Process Aborted"));
             LaunchMainProgram();
             return false;

@@ -338,39 +338,58 @@ TEST_F(RunTest, ProgressWithoutLengthAndOneRun)
     EXPECT_EQ(fileBytes(program + "/wexo.exe"), "old wexo 801");
 }
 
-// Close while the archive comes in stops the download at once; the questions that follow count
-// as No, nothing is installed, and the run ends as it would: dictionary set aside, host started.
-TEST_F(RunTest, CloseDuringTheDownload)
+// Close while either download comes in stops it at once; what would follow counts as No, nothing
+// is installed, and the run ends as it would with those answers: dictionary set aside, host
+// started. Close during the version request is not taken for a failed request (which would start
+// the host without setting the dictionary aside).
+TEST_F(RunTest, CloseDuringADownload)
 {
-    // About 700 bytes at 20 a second: the whole archive would take over half a minute.
-    server.setFault("lum_905u.zip", {"drip 0.05"});
-    QElapsedTimer clock;
-    qint64 closedAt = -1;
-    beforeRun = [&](TUpdate_Form& w) {
-        QObject::connect(&w, &TUpdate_Form::statusShown, &w, [&](const QString& text) {
-            if (text == "Connection succeeded to Remote Host" && w.statusHistory().contains("Sending Request to the Server"))
-                QTimer::singleShot(300, &w, [&] {
-                    closedAt = clock.elapsed();
-                    w.b_cancel->click();
-                });
-        });
+    // About 1,000 bytes of version file and 700 of archive at 20 a second: each download would
+    // take far longer than the bound below.
+    const QByteArray paddedVersionInfo = kVersionInfo + QByteArray(1000, ';') + "\r\n";
+    const struct { const char* download; QString after; QStringList dialogs; } cases[] = {
+        {"versioninfo.ini", "Downloading newest Version information from the web", {}},
+        {"lum_905u.zip", "Sending Request to the Server",
+         {question(kUpdateQuestion, "Yes"), message("Error downloading file lum_905u.zip", "OK (quit)")}},
     };
-    clock.start();
-    TUpdate_Form& w = run({"answer Yes", "answer Yes"});
-    ASSERT_GE(closedAt, 0) << "the download ended before Close";
-    // Well below the rest of the download, with room for a loaded machine.
-    EXPECT_LT(clock.elapsed() - closedAt, 15000);
-    EXPECT_GT(w.ProgressBar1->Position(), 0);
-    EXPECT_LT(w.ProgressBar1->Position(), w.ProgressBar1->Max());
-    EXPECT_TRUE(plat::App::quitRequested());
-    EXPECT_EQ(shown(), (QStringList{question(kUpdateQuestion, "Yes"),
-                                    message("Error downloading file lum_905u.zip", "OK (quit)")}));
-    EXPECT_FALSE(QFile::exists(data + "/Updates/lum_905u.zip"));
-    EXPECT_EQ(fileBytes(program + "/wexo.exe"), "old wexo 801");
-    EXPECT_EQ(qelVersion(), "801");
-    EXPECT_EQ(fileBytes(program + "/lumt_801.dic"), "report dictionary");
-    EXPECT_EQ(launched(), hostStarted());
-    EXPECT_EQ(w.statusHistory().last(), "Download is complete - Close this window");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.download);
+        server.clearLog();
+        serveVersionInfo(paddedVersionInfo);
+        server.setFault("versioninfo.ini", {"ok"});
+        server.setFault("lum_905u.zip", {"ok"});
+        server.setFault(c.download, {"drip 0.05"});
+        writeFile(program + "/lumt_rpt.dic", "report dictionary");
+        QFile::remove(program + "/lumt_801.dic");
+        QElapsedTimer clock;
+        qint64 closedAt = -1;
+        beforeRun = [&](TUpdate_Form& w) {
+            QObject::connect(&w, &TUpdate_Form::statusShown, &w, [&](const QString& text) {
+                if (text == "Connection succeeded to Remote Host" && w.statusHistory().contains(c.after))
+                    QTimer::singleShot(300, &w, [&] {
+                        closedAt = clock.elapsed();
+                        w.b_cancel->click();
+                    });
+            });
+        };
+        clock.start();
+        TUpdate_Form& w = run({"answer Yes", "answer Yes"});
+        ASSERT_GE(closedAt, 0) << "the download ended before Close";
+        // Well below the rest of the download, with room for a loaded machine.
+        EXPECT_LT(clock.elapsed() - closedAt, 15000);
+        EXPECT_GT(w.ProgressBar1->Position(), 0);
+        EXPECT_TRUE(plat::App::quitRequested());
+        EXPECT_EQ(shown(), c.dialogs);
+        EXPECT_EQ(server.requests().size(), c.dialogs.isEmpty() ? 1 : 2);
+        EXPECT_FALSE(QFile::exists(data + "/Updates/lum_905u.zip"));
+        EXPECT_EQ(fileBytes(program + "/wexo.exe"), "old wexo 801");
+        EXPECT_EQ(qelVersion(), "801");
+        EXPECT_FALSE(QFile::exists(program + "/lumt_rpt.dic"));
+        EXPECT_EQ(fileBytes(program + "/lumt_801.dic"), "report dictionary");
+        EXPECT_EQ(launched(), hostStarted());
+        EXPECT_EQ(w.statusHistory().last(), "Download is complete - Close this window");
+        beforeRun = {};
+    }
 }
 
 // Without a launcher for wexo.exe the status line names what would have been started.
