@@ -306,17 +306,14 @@ void TUpdate_Form::InstallUpdateFiles()
         install.add(entry, dataDir_, programDir_);
     install.check();
 
+    // An empty entry has its step in the status line and installs nothing.
     for (const QString& entry : codeFiles) {
-        if (entry.isEmpty())
-            continue;
         Status(QStringLiteral("Installing New Code Files - ") + entry);
         install.stage(entry, programDir_);
     }
     Status(QStringLiteral("New Code has been loaded"));
     Status(QStringLiteral("Installing New Resource Files"));
     for (const QString& entry : dataFiles) {
-        if (entry.isEmpty())
-            continue;
         Status(QStringLiteral("Installing New Resource Files - ") + entry);
         install.stage(entry, dataDir_);
     }

@@ -240,11 +240,12 @@ TEST_F(RunTest, FileLists)
 {
     server.setFixture("lum_905u.zip", makeZip({{"a.dll", "A"}, {" a.dll", "blank A"}, {"b.dll", "B"},
                                                {"rtlumt.dic", "R"}, {"c.txt", "C"}, {"Sub/d.dll", "D"}}));
-    const struct { const char* lists; QStringList program, data; } cases[] = {
+    // `steps`, where given: the entries the install's status line names, one step each.
+    const struct { const char* lists; QStringList program, data, steps = {}; } cases[] = {
         {"", {"rtlumt.dic"}, {}},
         {"[Version11]\r\nCodeFiles=a.dll,b.dll,\r\n", {"a.dll", "b.dll"}, {}},
         {"[Version11]\r\nCodeFiles=b.dll, a.dll\r\n", {" a.dll", "b.dll"}, {}},
-        {"[Version11]\r\nCodeFiles=,a.dll,,b.dll\r\n", {"a.dll", "b.dll"}, {}},
+        {"[Version11]\r\nCodeFiles=,a.dll,,b.dll\r\n", {"a.dll", "b.dll"}, {}, {"", "a.dll", "", "b.dll"}},
         {"[Version11]\r\nCodeFiles=A.DLL\r\n", {"a.dll"}, {}},
         {"[Version11]\r\nCodeFiles=*.dll\r\n", {" a.dll", "Sub/d.dll", "a.dll", "b.dll"}, {}},
         {"[Version11]\r\nCodeFiles=Sub\\d.dll\r\n", {"Sub/d.dll"}, {}},
@@ -257,8 +258,15 @@ TEST_F(RunTest, FileLists)
             QDir().mkpath(dir);
         }
         serveVersionInfo("[Version9]\r\nVersion=805\r\nZipFileName=lum_905u\r\n" + QByteArray(c.lists));
-        run({"answer Yes", "answer Yes"});
+        const TUpdate_Form& w = run({"answer Yes", "answer Yes"});
         EXPECT_EQ(shown().size(), 2) << shown().join('\n').toStdString();
+        if (!c.steps.isEmpty()) {
+            QStringList steps;
+            for (const QString& text : w.statusHistory())
+                if (text.startsWith("Installing New Code Files - "))
+                    steps << text.mid(int(strlen("Installing New Code Files - ")));
+            EXPECT_EQ(steps, c.steps);
+        }
         auto files = [](const QString& root) {
             QStringList out = names(snapshot(root));
             out.removeAll("Qel.ini");
