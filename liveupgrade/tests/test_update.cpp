@@ -101,6 +101,10 @@ TEST_F(RunTest, VersionChecks)
          {message("Error creating Update Folder at D:\\Church\\Data\\fi0001.dat\\Updates"),
           message("Problem downloading Version information - Process Aborted")}, false,
          "D:\\Church\\Data\\fi0001.dat"},
+        {"data folder on a drive that does not exist here", "801", kVersionInfo, {},
+         {message("Error creating Update Folder at Q:\\Church\\Data\\Updates"),
+          message("Problem downloading Version information - Process Aborted")}, false,
+         "Q:\\Church\\Data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +124,7 @@ TEST_F(RunTest, VersionChecks)
         // Every end but the wrong token starts the host.
         EXPECT_EQ(launched(), hostStarted());
         EXPECT_TRUE(plat::App::quitRequested());
-        if (c.dataArg.endsWith("Data")) {
+        if (c.dataArg == "D:\\Church\\Data") {
             EXPECT_EQ(server.requests(), QList<QByteArray>{"GET " + ini + " HTTP/1.0"});
         }
         EXPECT_EQ(QFile::exists(program + "/lumt_rpt.dic"), !c.setAside);
