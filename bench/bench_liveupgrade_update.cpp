@@ -164,6 +164,8 @@ void benchDownload(const Setup& s)
                 die("the downloaded archive has the wrong size");
         };
         auto theirs = [&] {
+            // Like the updater, which deletes an old archive before its request: no file to truncate.
+            QFile::remove(s.scratch + "/curl.zip");
             curl.push_back(runProcess("curl", {"--http1.0", "-s", "-S", "-o", s.scratch + "/curl.zip", url}));
         };
         if (round % 2) {
