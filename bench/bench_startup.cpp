@@ -1,11 +1,16 @@
-// Start-up to the idle main window on a 10,000-row directory table, against a bare Qt program
-// that shows one empty window. The goal is within 2x of the bare program.
+// photoroster's start against a bare Qt program, measured from outside, as processes on the
+// offscreen platform that end as soon as their message loop is idle (photoroster through an
+// empty LUMETRA_SCRIPT); figures are medians of wall time from launch to exit.
 //
 //   bench_startup [households] [runs]
 //
-// Both run as processes on the offscreen platform and end as soon as their message loop is idle
-// (photoroster through an empty LUMETRA_SCRIPT); the figure is the median wall time from launch
-// to exit. The table is made by a first start that imports the export; the timed starts find it.
+// Two figures:
+//  - first start: a data folder that has only the export, so photoroster creates the page setup
+//    and the directory table and imports every household, then shows the idle main window and
+//    exits. Yardstick: the sqlite3 shell importing the same rows in one transaction plus the
+//    bare window. Goal: within 2x.
+//  - start-up: the same folder again, the table already there. Yardstick: the bare window.
+//    Goal: within 2x.
 #include "bench_util.h"
 
 #include <QFileInfo>
@@ -67,8 +72,31 @@ int main(int argc, char** argv)
     ::setenv("LUMETRA_TRANSCRIPT", transcript.toLocal8Bit().constData(), 1);
     const QStringList command{photoroster, QStringLiteral("C:\\Bench\\DATA\\"), QStringLiteral("picdir.txt")};
 
-    // First start: creates Picture.db and imports every household.
-    const double first = bench::timeProcess(command);
+    // First starts, each in a data folder of its own that holds only the export, against the
+    // shell's import of the same rows plus the bare window.
+    const std::vector<bench::Household> rows = bench::makeHouseholds(households);
+    const QByteArray exportFile = bench::exportBytes(rows);
+    std::vector<double> firsts, shells, bares;
+    bench::timeProcess({bare}); // warm the file cache
+    for (int i = 0; i <= runs; ++i) {
+        const QString folder = QStringLiteral("FIRST%1").arg(i);
+        bench::writeFile(scratch.driveC() + "/Bench/" + folder + "/SY0001.DAT", QByteArray());
+        bench::writeFile(scratch.driveC() + "/Bench/" + folder + "/Picture/picdir.txt", exportFile);
+        const double first = bench::timeProcess(
+            {photoroster, QStringLiteral("C:\\Bench\\%1\\").arg(folder), QStringLiteral("picdir.txt")});
+        const double shell = bench::sqliteShellImport(rows, scratch.root());
+        const double bareMs = bench::timeProcess({bare});
+        if (i == 0)
+            continue; // warm-up
+        firsts.push_back(first);
+        shells.push_back(shell);
+        bares.push_back(bareMs);
+    }
+    if (reportMessages(transcript, "the first starts"))
+        return 1;
+
+    // The folder of the start-up figure: its first start creates Picture.db and imports.
+    bench::timeProcess(command);
     const QString table = data + "/Picture/Picture.db";
     if (reportMessages(transcript, "the first start"))
         return 1;
@@ -82,21 +110,30 @@ int main(int argc, char** argv)
     bench::writeFile(scratch.driveC() + "/Bench/EMPTY/Picture/picdir.txt", QByteArray());
     const QStringList emptyCommand{photoroster, QStringLiteral("C:\\Bench\\EMPTY\\"), QStringLiteral("picdir.txt")};
 
+    // The two folders are timed apart: a start in the other folder would first point the
+    // program's alias at it again (a write of engine.ini), which a user's next start never does.
     std::vector<double> prog, yard, empty;
     bench::timeProcess({bare}); // warm the file cache
     bench::timeProcess(command);
-    bench::timeProcess(emptyCommand);
     for (int i = 0; i < runs; ++i) {
         prog.push_back(bench::timeProcess(command));
         yard.push_back(bench::timeProcess({bare}));
-        empty.push_back(bench::timeProcess(emptyCommand));
     }
+    bench::timeProcess(emptyCommand);
+    for (int i = 0; i < runs; ++i)
+        empty.push_back(bench::timeProcess(emptyCommand));
     if (reportMessages(transcript, "the timed starts"))
         return 1;
 
-    const double p = bench::median(prog), b = bench::median(yard);
+    const double f = bench::median(firsts), sh = bench::median(shells), fb = bench::median(bares);
     std::printf("households:                    %d (median of %d runs)\n", households, runs);
-    std::printf("first start (with import):     %8.1f ms\n", first);
+    std::printf("sqlite3 shell import:          %8.1f ms\n", sh);
+    std::printf("bare Qt window:                %8.1f ms\n", fb);
+    std::printf("photoroster first start:       %8.1f ms\n", f);
+    std::printf("ratio first start / (shell + bare): %5.2f  (goal: 2.00 or less)\n", f / (sh + fb));
+    std::printf("\n");
+
+    const double p = bench::median(prog), b = bench::median(yard);
     std::printf("bare Qt window:                %8.1f ms\n", b);
     std::printf("photoroster, empty table:      %8.1f ms\n", bench::median(empty));
     std::printf("photoroster start-up:          %8.1f ms\n", p);

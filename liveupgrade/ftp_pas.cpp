@@ -12,6 +12,7 @@
 #include <plat/gui/progressbar.h>
 #include <plat/gui/statusline.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -102,10 +103,18 @@ QString TUpdate_Form::UpdateServer()
     return plat::config().server(QStringLiteral("update"), kDefaultServer);
 }
 
+// Each text is painted at once, except in a burst (an install of many files), where the line is
+// painted at most every 20 ms; the text itself is always the newest.
 void TUpdate_Form::Status(const QString& text)
 {
     statusHistory_ << text;
-    Edit1->Show(text);
+    if (!statusPainted_.isValid() || statusPainted_.elapsed() >= 20) {
+        Edit1->Show(text);
+        statusPainted_.start();
+    } else {
+        Edit1->setText(text);
+        Edit1->setCursorPosition(0);
+    }
     emit statusShown(text);
 }
 
@@ -136,7 +145,9 @@ void TUpdate_Form::b_cancelClick()
     plat::App::requestQuit();
 }
 
-// The whole run. An unexpected failure ends the program without starting the host.
+// The whole run. An install that fails is put back, and the run goes on as if it had not been
+// asked for (no version recorded, dictionary set aside, host started); an unexpected failure
+// ends the program without starting the host.
 void TUpdate_Form::b_startupClick()
 {
     try {

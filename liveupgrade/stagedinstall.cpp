@@ -9,13 +9,14 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Suffixes of the two names an install gives a file beside its target.
-const QString kNewSuffix = QStringLiteral(".~lunew");
+// The name under which a replaced file is kept where the file system cannot swap two names.
 const QString kOldSuffix = QStringLiteral(".~luold");
 
 QByteArray native(const QString& hostPath)
@@ -44,6 +45,21 @@ bool renameOver(const QString& from, const QString& to)
     return ::rename(native(from).constData(), native(to).constData()) == 0;
 }
 
+enum class Swap { Done, Unsupported, Failed };
+
+bool swapAllowed = true;
+
+// Swaps two names in one step: neither name is ever missing. Network and some other file
+// systems cannot do it.
+Swap swapNames(const QString& a, const QString& b)
+{
+    if (!swapAllowed)
+        return Swap::Unsupported;
+    if (::renameat2(AT_FDCWD, native(a).constData(), AT_FDCWD, native(b).constData(), RENAME_EXCHANGE) == 0)
+        return Swap::Done;
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Swap::Unsupported : Swap::Failed;
+}
+
 QString slashes(QString name)
 {
     return name.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -55,6 +71,11 @@ QString backslashes(QString name)
 }
 
 } // namespace
+
+void StagedInstall::setSwapAllowed(bool allowed)
+{
+    swapAllowed = allowed;
+}
 
 StagedInstall::StagedInstall(const QString& archivePath)
     : archivePath_(archivePath), zip_(std::make_unique<plat::zip::ZipArchive>())
@@ -90,12 +111,24 @@ void StagedInstall::open()
         fail(QStringLiteral("the archive ") + name + QStringLiteral(" is missing"));
     if (rc != plat::zip::Success)
         fail(QStringLiteral("the archive ") + name + QStringLiteral(" is damaged or is not a zip archive"));
-    for (const plat::zip::EntryInfo& e : zip_->entries()) {
+    const QList<plat::zip::EntryInfo> entries = zip_->entries();
+    for (int i = 0; i < entries.size(); ++i) {
+        const plat::zip::EntryInfo& e = entries[i];
         const QString stored = e.isFolder ? e.name.chopped(1) : e.name;
         if (plat::zip::unsafeEntryName(stored))
             fail(QStringLiteral("the archive ") + name + QStringLiteral(" holds the entry ") + e.name
                  + QStringLiteral(", which points outside its folder"));
+        storedNames_.append(e.isFolder ? QString() : slashes(e.name));
+        if (e.isFolder)
+            continue;
+        byBareName_[plat::zip::bareName(storedNames_[i]).toLower()].append(i);
+        byWholeName_[storedNames_[i].toLower()].append(i);
     }
+}
+
+QString StagedInstall::groupKey(const QString& listEntry, const QString& folder)
+{
+    return listEntry + QLatin1Char('\n') + folder;
 }
 
 void StagedInstall::add(const QString& listEntry, const QString& folder, const QString& namesakeDir)
@@ -104,16 +137,23 @@ void StagedInstall::add(const QString& listEntry, const QString& folder, const Q
         return;
     const QString mask = slashes(listEntry);
     const bool wholeName = mask.contains(QLatin1Char('/'));
-    const QList<plat::zip::EntryInfo> entries = zip_->entries();
-    bool matched = false;
-    for (int i = 0; i < entries.size(); ++i) {
-        const plat::zip::EntryInfo& e = entries[i];
-        if (e.isFolder)
-            continue;
-        const QString stored = slashes(e.name);
-        if (!plat::zip::maskMatches(mask, wholeName ? stored : plat::zip::bareName(stored)))
-            continue;
-        matched = true;
+    // A name without wildcards is looked up; a mask is matched against every file.
+    QList<int> matches;
+    if (!mask.contains(QLatin1Char('*')) && !mask.contains(QLatin1Char('?'))) {
+        matches = (wholeName ? byWholeName_ : byBareName_).value(mask.toLower());
+    } else {
+        for (int i = 0; i < storedNames_.size(); ++i) {
+            const QString& stored = storedNames_[i];
+            if (!stored.isEmpty()
+                && plat::zip::maskMatches(mask, wholeName ? stored : plat::zip::bareName(stored)))
+                matches.append(i);
+        }
+    }
+    if (matches.isEmpty())
+        fail(QStringLiteral("the archive ") + plat::extractFileName(archivePath_) + QStringLiteral(" has no file ")
+             + listEntry);
+    for (const int i : matches) {
+        const QString& stored = storedNames_[i];
         Item item;
         item.listEntry = listEntry;
         item.folder = folder;
@@ -132,18 +172,13 @@ void StagedInstall::add(const QString& listEntry, const QString& folder, const Q
         } catch (const plat::Error& err) {
             fail(err.message());
         }
-        bool twice = false;
-        for (const Item& other : items_)
-            twice = twice || other.target == item.target;
-        if (twice)
+        if (targets_.contains(item.target))
             continue;
-        item.temp = item.target + kNewSuffix;
         item.kept = item.target + kOldSuffix;
+        targets_.insert(item.target);
+        groups_[groupKey(listEntry, folder)].append(int(items_.size()));
         items_.append(item);
     }
-    if (!matched)
-        fail(QStringLiteral("the archive ") + plat::extractFileName(archivePath_) + QStringLiteral(" has no file ")
-             + listEntry);
 }
 
 void StagedInstall::check()
@@ -161,8 +196,9 @@ void StagedInstall::check()
 
 void StagedInstall::stage(const QString& listEntry, const QString& folder)
 {
-    for (Item& item : items_) {
-        if (item.staged || item.replaced || item.listEntry != listEntry || item.folder != folder)
+    for (const int i : groups_.value(groupKey(listEntry, folder))) {
+        Item& item = items_[i];
+        if (item.staged || item.replaced)
             continue;
         // The folders of a stored path, created as needed and removed again on failure.
         QStringList missing;
@@ -173,9 +209,7 @@ void StagedInstall::stage(const QString& listEntry, const QString& folder)
                 fail(plat::winPath(dir) + QStringLiteral(" cannot be created"));
             createdDirs_.append(dir);
         }
-        // A leftover of an install that was cut off is ours to replace.
-        removeFile(item.temp);
-        const int rc = zip_->extract(item.index, item.temp);
+        const int rc = zip_->extractBeside(item.index, item.target, item.temp);
         if (rc == plat::zip::CorruptZip)
             fail(item.storedName + QStringLiteral(" in the archive ") + plat::extractFileName(archivePath_)
                  + QStringLiteral(" is damaged"));
@@ -191,18 +225,33 @@ void StagedInstall::commit()
         if (!item.staged)
             fail(displayPath(item) + QStringLiteral(" was not extracted"));
         struct stat st {};
-        if (statPath(item.target, st)) {
-            // Checked again: the file may have changed since the check.
-            if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)
-                fail(displayPath(item) + QStringLiteral(" cannot be replaced: it is read-only"));
-            // The old file stays reachable under a second name until the end: a hard link, or a
-            // copy where the file system has none.
-            removeFile(item.kept);
-            if (::link(native(item.target).constData(), native(item.kept).constData()) != 0
-                && !plat::copyFile(item.target, item.kept, true))
-                fail(displayPath(item) + QStringLiteral(" cannot be kept for putting back"));
-            item.keptMade = true;
+        if (!statPath(item.target, st)) {
+            if (!renameOver(item.temp, item.target))
+                fail(displayPath(item) + QStringLiteral(" cannot be written"));
+            item.staged = false;
+            item.replaced = true;
+            continue;
         }
+        // Checked again: the file may have changed since the check.
+        if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)
+            fail(displayPath(item) + QStringLiteral(" cannot be replaced: it is read-only"));
+        // The new file takes the target's name and the old one the temporary name, in one step.
+        const Swap swap = swapNames(item.temp, item.target);
+        if (swap == Swap::Failed)
+            fail(displayPath(item) + QStringLiteral(" cannot be replaced"));
+        if (swap == Swap::Done) {
+            item.staged = false;
+            item.swapped = true;
+            item.replaced = true;
+            continue;
+        }
+        // Without the swap the old file stays reachable under a second name until the end: a
+        // hard link, or a copy where the file system has none.
+        removeFile(item.kept);
+        if (::link(native(item.target).constData(), native(item.kept).constData()) != 0
+            && !plat::copyFile(item.target, item.kept, true))
+            fail(displayPath(item) + QStringLiteral(" cannot be kept for putting back"));
+        item.keptMade = true;
         if (!renameOver(item.temp, item.target))
             fail(displayPath(item) + QStringLiteral(" cannot be replaced"));
         item.staged = false;
@@ -213,16 +262,18 @@ void StagedInstall::commit()
     for (const Item& item : items_) {
         if (item.namesake.isEmpty())
             continue;
-        bool installedHere = false;
-        for (const Item& other : items_)
-            installedHere = installedHere || other.target == item.namesake;
         struct stat st {};
-        if (!installedHere && statPath(item.namesake, st) && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0)
+        if (!targets_.contains(item.namesake) && statPath(item.namesake, st) && S_ISREG(st.st_mode)
+            && (st.st_mode & 0222) != 0)
             removeFile(item.namesake);
     }
+    // The replaced files, no longer needed.
     for (Item& item : items_) {
+        if (item.swapped)
+            removeFile(item.temp);
         if (item.keptMade)
             removeFile(item.kept);
+        item.swapped = false;
         item.keptMade = false;
     }
 }
@@ -235,10 +286,19 @@ QStringList StagedInstall::rollback()
     for (qsizetype i = items_.size() - 1; i >= 0; --i) {
         Item& item = items_[i];
         if (item.replaced) {
-            const bool back = item.keptMade ? renameOver(item.kept, item.target) : removeFile(item.target);
+            bool back;
+            if (item.swapped) {
+                // The old file returns to its name; the new one, now under the temporary name, goes.
+                back = swapNames(item.temp, item.target) == Swap::Done;
+                if (back)
+                    removeFile(item.temp);
+            } else {
+                back = item.keptMade ? renameOver(item.kept, item.target) : removeFile(item.target);
+            }
             if (!back)
                 left << displayPath(item);
             item.replaced = false;
+            item.swapped = false;
             item.keptMade = false;
         }
         if (item.staged) {

@@ -7,12 +7,16 @@
 //     (not read-only, not a folder);
 //  3. each file is extracted to a temporary name beside its target and checked against its CRC
 //     and size;
-//  4. only then is each target replaced, in one rename; the file it replaces is kept under a
-//     second name until every target is in place, and a failure puts every replaced file back.
+//  4. only then is each target replaced: the new and the old file swap their names in one step
+//     (or, where the file system cannot, the old file gets a second name before the new one is
+//     renamed over it); the replaced files are kept until every target is in place, and a failure
+//     puts every one of them back.
 // An installed file is thus never removed unless its replacement is already in place.
 #include <plat/core/errors.h>
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -55,7 +59,8 @@ public:
     // target cannot be replaced, after putting every replaced file back.
     void commit();
 
-    int fileCount() const { return int(items_.size()); }
+    // Tests only: act as on a file system that cannot swap two names (network drives).
+    static void setSwapAllowed(bool allowed);
 
 private:
     struct Item {
@@ -64,10 +69,11 @@ private:
         QString storedName;
         int index = -1;
         QString target;       // host paths
-        QString temp;
-        QString kept;
+        QString temp;         // the extracted file; after a swap, the replaced one
+        QString kept;         // the replaced file where names cannot be swapped
         QString namesake;     // host path, or empty
         bool staged = false;
+        bool swapped = false;
         bool keptMade = false;
         bool replaced = false;
     };
@@ -76,9 +82,16 @@ private:
     [[noreturn]] void fail(const QString& reason);
     QString displayPath(const Item& item) const;
 
+    static QString groupKey(const QString& listEntry, const QString& folder);
+
     QString archivePath_;
     std::unique_ptr<plat::zip::ZipArchive> zip_;
+    QStringList storedNames_;                // of the archive's files ("/" separated); "" for folders
+    QHash<QString, QList<int>> byBareName_;  // lower-case bare name -> entries
+    QHash<QString, QList<int>> byWholeName_; // lower-case stored name -> entries
     QList<Item> items_;
+    QSet<QString> targets_;                  // host paths of the items
+    QHash<QString, QList<int>> groups_;      // list entry and folder -> items
     QStringList createdDirs_;   // host paths, outermost first
     bool committed_ = false;
 };

@@ -20,7 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace pubtest {
@@ -57,11 +59,15 @@ class PublishTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() { plat::test::ensureApp(QStringLiteral("Publish")); }
 
+    // Ordinary exchanges run under bounds that a busy machine cannot run into; a test of a host
+    // that stops answering shortens them (shortBounds) for the exchange that meets the silence.
+    static constexpr plat::net::Limits kGenerous{10000, 1, 10};
+    static constexpr plat::net::Limits kShort{2000, 1, 1};
+
     void SetUp() override
     {
         plat::App::resetQuitRequest();
         plat::net::setLoopbackOnly(true);
-        plat::net::setLimits({2000, 1, 1});
         newHost();
         refusedBefore = plat::net::refusedConnections();
     }
@@ -69,6 +75,8 @@ public:
     // page set and webtop.ini naming the host.
     void newHost()
     {
+        watch.reset();
+        plat::net::setLimits(kGenerous);
         ftpPeer = std::make_unique<FtpPeer>();
         httpPeer = std::make_unique<HttpPeer>();
         // Reloading the configuration resets the current folder: configure first.
@@ -85,8 +93,33 @@ public:
     }
     FtpPeer& ftp() const { return *ftpPeer; }
     HttpPeer& http() const { return *httpPeer; }
+
+    // Runs `action` once the web host has logged `count` commands with this verb. It runs from the
+    // window events that the job's network waits process, so while the job waits for the host.
+    void onCommand(const QString& verb, int count, std::function<void()> action)
+    {
+        watch = std::make_unique<QTimer>();
+        watch->setInterval(5);
+        QObject::connect(watch.get(), &QTimer::timeout, [this, verb, count, action] {
+            if (ftp().verbs().count(verb) < count)
+                return;
+            watch->stop();
+            action();
+        });
+        watch->start();
+    }
+    // Short bounds from the `count`-th command with this verb on (at once for a count of 0).
+    void shortBoundsFrom(const QString& verb, int count)
+    {
+        if (count == 0)
+            plat::net::setLimits(kShort);
+        else
+            onCommand(verb, count, [] { plat::net::setLimits(kShort); });
+    }
+
     void TearDown() override
     {
+        watch.reset();
         form.reset();
         nav.reset();
         plat::App::resetQuitRequest();
@@ -196,6 +229,7 @@ public:
     std::unique_ptr<plat::ScriptedDialogs> dialogs;
     std::unique_ptr<TWebPublishNav> nav;
     std::unique_ptr<TPublish_Form> form;
+    std::unique_ptr<QTimer> watch;
     QStringList statuses;
     int refusedBefore = 0;
     bool expectRefused = false;

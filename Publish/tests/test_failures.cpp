@@ -26,8 +26,6 @@ QStringList without(QStringList names, const QString& name)
     return names;
 }
 
-const QString kTooSlow = QStringLiteral("Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
-
 // A local file too large to sit in the socket buffers, so that a cut data connection shows.
 void bigMessageFile(PublishTest& t)
 {
@@ -97,7 +95,8 @@ TEST_F(FailureTable, EveryRow)
          {"Upload failed", "Error Uploading file C:\\Web\\images\\lm_background.gif",
           "DoCommand failed", "Error Uploading file C:\\Web\\images\\lm_header.jpg"},
          // The picture arrived, but the server never said so: it counts as failed.
-         without(kAll, "lm_header.jpg"), true},
+         without(kAll, "lm_header.jpg"), true, false,
+         [](PublishTest& t) { t.shortBoundsFrom("STOR", 5); }},
         {"QUIT refused", {"QUIT reply 500 QUIT not understood."},
          {"500 QUIT not understood. 0"}, kAll, false},
         {"parameter request fails", {},
@@ -133,8 +132,9 @@ TEST_F(FailureTable, ConnectFailures)
         QStringList inputs;
         QStringList commands;
         bool closedPort;
+        bool silent = false;   // the host never answers: short bounds
     } rows[] = {
-        {"host not answering", {"GREETING silent"}, kLogin, {}, {}, false},
+        {"host not answering", {"GREETING silent"}, kLogin, {}, {}, false, true},
         {"host not ready", {"GREETING reply 421 Too many users."}, kLogin, {}, {}, false},
         {"nothing listening", {}, kLogin, {}, {}, true},
         {"login refused", {}, {"text webuser", "text guess"},
@@ -155,6 +155,8 @@ TEST_F(FailureTable, ConnectFailures)
             env.setConfig("Servers", "WebFtpPort", QString::number(port));
             plat::setCurrentDir(QStringLiteral("C:\\Work"));
         }
+        if (row.silent)
+            shortBoundsFrom("GREETING", 0);
         run(kArgs, row.script);
         EXPECT_EQ(inputs(), row.inputs);
         EXPECT_EQ(messages(), QStringList{"Invalid Username or Password"});

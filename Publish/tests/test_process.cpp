@@ -46,7 +46,7 @@ protected:
         e.insert("LUMETRA_SCRIPT", scriptPath);
         e.insert("LUMETRA_TRANSCRIPT", transcriptPath);
         e.insert("LUMETRA_NET_LOOPBACK_ONLY", "1");
-        e.insert("LUMETRA_NET_LIMITS", "2000,1,2");
+        e.insert("LUMETRA_NET_LIMITS", "10000,1,10");
         e.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(e);
         p.setWorkingDirectory(work());

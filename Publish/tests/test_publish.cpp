@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QTimer>
 
 namespace pubtest {
 namespace {
@@ -124,15 +123,13 @@ TEST_F(PublishTest, MissingWebtopIni)
 // program ends when the job returns.
 TEST_F(PublishTest, CloseWhileTheJobWaits)
 {
-    ftp().setFaults({"PWD delay 1"});
-    QTimer::singleShot(250, [this] {
-        if (form)
-            form->b_close->click();
-    });
+    ftp().setFaults({"PWD delay 30"});
+    // Close once the host has the PWD, while the client waits for its reply.
+    onCommand("PWD", 1, [this] { form->b_close->click(); });
     QElapsedTimer t;
     t.start();
     run();
-    EXPECT_LT(t.elapsed(), 900);
+    EXPECT_LT(t.elapsed(), 10000);   // far less than the 30 seconds the reply would take
     EXPECT_TRUE(plat::App::quitRequested());
     QStringList answers;
     for (const auto& s : dialogs->shown())

@@ -1,6 +1,7 @@
 // Every way an update can go wrong between the server and the last file in place. Each leaves the
 // program and data folders byte for byte (and mode for mode) as they were, records no version,
 // and still starts the host.
+#include "stagedinstall.h"
 #include "update_fixture.h"
 
 #include <functional>
@@ -106,8 +107,17 @@ TEST_F(FaultTest, NothingChanges)
              });
          }},
     };
+    // Install faults also where the file system cannot swap two names (network drives).
+    QList<std::pair<const Case*, bool>> runs;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        runs.append({&c, true});
+        if (c.modes == QStringList{"ok"})
+            runs.append({&c, false});
+    }
+    for (const auto& [cp, swap] : runs) {
+        const Case& c = *cp;
+        SCOPED_TRACE(std::string(c.name) + (swap ? "" : ", without swap"));
+        StagedInstall::setSwapAllowed(swap);
         server.setFixture("lum_905u.zip", c.zip);
         server.setFault("lum_905u.zip", c.modes);
         serveVersionInfo(c.versionInfo);
@@ -133,6 +143,7 @@ TEST_F(FaultTest, NothingChanges)
         QFile::setPermissions(program + "/lumt_frm.dic", QFile::ReadOwner | QFile::WriteOwner);
         beforeRun = {};
     }
+    StagedInstall::setSwapAllowed(true);
 }
 
 } // namespace

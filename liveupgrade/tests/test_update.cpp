@@ -1,6 +1,7 @@
 // The updater's run in process against the loopback update server: the launch token, the version
 // checks and questions, a full install file by file, the file lists, the report dictionary's
 // names, the progress display and Close during a download.
+#include "stagedinstall.h"
 #include "update_fixture.h"
 
 #include <plat/gui/progressbar.h>
@@ -147,8 +148,11 @@ TEST_F(RunTest, FullInstall)
     }
     const auto programBefore = snapshot(program);
     const auto dataBefore = snapshot(data);
-    for (const QByteArray& archive : {makeZip(kArchiveFiles), infoZip}) {
-        SCOPED_TRACE(archive == infoZip ? "Info-ZIP" : "own");
+    // The third round on a file system that cannot swap two names (the old file is kept by a link).
+    const QByteArray own = makeZip(kArchiveFiles);
+    for (const auto& [archive, swap] : {std::pair{own, true}, {infoZip, true}, {own, false}}) {
+        SCOPED_TRACE(archive == infoZip ? "Info-ZIP" : swap ? "own" : "own, without swap");
+        StagedInstall::setSwapAllowed(swap);
         server.clearLog();
         for (const QString& dir : {program, data}) {
             QDir(dir).removeRecursively();
@@ -219,6 +223,7 @@ TEST_F(RunTest, FullInstall)
                                     "Launching Lumetra with New Code",
                                     "Download is complete - Close this window"}));
     }
+    StagedInstall::setSwapAllowed(true);
 }
 
 // With one folder for program and data, the data file is not taken for its own namesake.

@@ -190,9 +190,11 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+namespace {
+
+// One key written into the loaded text, as writeString describes.
+void put(Doc& d, const QString& section, const QString& key, const QString& value)
 {
-    Doc d = load(fileName_);
     // A line break in a value would start new lines (and could forge keys): it becomes a blank.
     QString v = value;
     v.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -224,6 +226,26 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
             add += eol;
         add += u'[' + section + u']' + eol + key + u'=' + v + eol;
         d.text += add;
+    }
+}
+
+} // namespace
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    Doc d = load(fileName_);
+    put(d, section, key, value);
+    save(fileName_, d);
+}
+
+void IniFile::writeStrings(const QList<Entry>& entries)
+{
+    Doc d = load(fileName_);
+    for (const Entry& e : entries) {
+        put(d, e.section, e.key, e.value);
+        // What the next write would read back from the file.
+        d.text = fromAnsi(toAnsi(d.text));
+        d.parse();
     }
     save(fileName_, d);
 }

@@ -6,6 +6,7 @@
 // section, a new section at the end of the file; a missing file is created, a missing folder is
 // not (the write fails). Text is Windows-1252 on disk. Every call reads the file afresh, as the
 // profile API does, and every write goes through a temporary file and a rename.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,11 @@ public:
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value); // "1" / "0"
+    // Several keys in one write of the file: the same bytes as writeString for each in turn.
+    struct Entry {
+        QString section, key, value;
+    };
+    void writeStrings(const QList<Entry>& entries);
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;
     QStringList readSection(const QString& section) const;  // key names

@@ -169,9 +169,12 @@ void saveConfig()
     QFile::remove(tmp);
     try {
         IniFile ini(tmp);
+        QList<IniFile::Entry> entries;
         for (const Alias& a : merged)
             for (const auto& p : a.params)
-                ini.writeString(a.name, p.first, p.second);
+                entries.append({a.name, p.first, p.second});
+        if (!entries.isEmpty())
+            ini.writeStrings(entries);
         if (merged.isEmpty()) {
             QFile f(tmp);
             if (!f.open(QIODevice::WriteOnly))

@@ -41,6 +41,7 @@ void Statement::finalize()
     if (stmt_)
         sqlite3_finalize(stmt_);
     stmt_ = nullptr;
+    texts_.clear();
 }
 
 } // namespace plat::db

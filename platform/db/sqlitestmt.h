@@ -4,11 +4,14 @@
 // The per-row statements of a table (read, post, delete, the order, the key search) run on the
 // connection directly: Qt's binding and result caching cost several times the work SQLite does.
 // They take part in the transactions begun through Qt.
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 
 #include <sqlite3.h>
+
+#include <vector>
 
 namespace plat::db {
 
@@ -44,10 +47,15 @@ public:
     void bindId(int i, qint64 id) { sqlite3_bind_int64(stmt_, i + 1, id); }
     void bindNull(int i) { sqlite3_bind_null(stmt_, i + 1); }
     // As UTF-8, the file's own encoding: SQLite then compares and stores it without converting.
+    // The bytes stay here, unchanged until the parameter is bound again, so SQLite need not copy
+    // them.
     void bindText(int i, const QString& s)
     {
-        const QByteArray utf8 = s.toUtf8();
-        sqlite3_bind_text(stmt_, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        if (size_t(i) >= texts_.size())
+            texts_.resize(size_t(i) + 1);
+        texts_[size_t(i)] = s.toUtf8();
+        const QByteArray& utf8 = texts_[size_t(i)];
+        sqlite3_bind_text(stmt_, i + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     }
     void bindInt(int i, qint64 v) { sqlite3_bind_int64(stmt_, i + 1, v); }
     void bindDouble(int i, double v) { sqlite3_bind_double(stmt_, i + 1, v); }
@@ -72,6 +80,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    std::vector<QByteArray> texts_;   // bound text, by parameter
 };
 
 } // namespace plat::db

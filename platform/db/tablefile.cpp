@@ -16,6 +16,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <optional>
 
 namespace plat::db::tablefile {
@@ -106,6 +108,17 @@ QString fileName(const QString& tableName)
     return name;
 }
 
+// Writes a finished file through to the disk.
+bool syncFile(const QString& host)
+{
+    const int fd = ::open(QFile::encodeName(host).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 QString windowsPath(const QString& alias, const QString& tableName)
@@ -158,7 +171,6 @@ void create(const QString& win, const QList<FieldDef>& fields, const QList<Index
             error = describeSql(db.lastError());
         } else {
             QStringList statements;
-            statements << QStringLiteral("PRAGMA journal_mode=DELETE");
             statements << QStringLiteral("CREATE TABLE %1 (%2 TEXT PRIMARY KEY, %3 TEXT)")
                               .arg(quoted(kMetaTable), quoted(QStringLiteral("key")), quoted(QStringLiteral("value")));
             QStringList colDefs;
@@ -190,12 +202,20 @@ void create(const QString& win, const QList<FieldDef>& fields, const QList<Index
                                        terms.join(QStringLiteral(", ")));
             }
             QSqlQuery qry(db);
-            db.transaction();
-            for (const QString& s : statements) {
-                if (!qry.exec(s)) {
+            // The new file is nobody else's until the rename: no journal and no syncs while it
+            // is built, one sync of the finished file before it takes the table's name.
+            for (const char* pragma : {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF"}) {
+                if (!qry.exec(QLatin1String(pragma))) {
                     error = describeSql(qry.lastError());
                     break;
                 }
+            }
+            db.transaction();
+            for (const QString& s : statements) {
+                if (!error.isEmpty())
+                    break;
+                if (!qry.exec(s))
+                    error = describeSql(qry.lastError());
             }
             if (error.isEmpty()) {
                 const QList<QPair<QString, QString>> meta = {
@@ -220,6 +240,8 @@ void create(const QString& win, const QList<FieldDef>& fields, const QList<Index
         }
     }
     QSqlDatabase::removeDatabase(conn);
+    if (error.isEmpty() && !syncFile(tmp))
+        error = QStringLiteral("the file cannot be written.");
     if (error.isEmpty()
         && std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(host).constData()) != 0)
         error = QStringLiteral("the file cannot be written.");

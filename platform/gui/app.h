@@ -69,4 +69,17 @@ public:
 // Lets the window repaint and take clicks while a blocking step runs (status lines, transfers).
 void processEvents();
 
+// A blocking step that services a shown window's messages while it works (a zip call behind its
+// progress window). While one lives, a LUMETRA_SCRIPT's idle lines (invoke, grab) act at the
+// step's message points as a user's clicks would, and grab pictures `window` when no modal dialog
+// or main window is there. Dialog answers still wait for their dialogs, and an exhausted script
+// ends the program only from the message loop.
+class InputPoint {
+public:
+    explicit InputPoint(QWidget* window);
+    ~InputPoint();
+    InputPoint(const InputPoint&) = delete;
+    InputPoint& operator=(const InputPoint&) = delete;
+};
+
 } // namespace plat

@@ -194,6 +194,30 @@ bool scriptFromFile() { return fileQueue() != nullptr; }
 
 namespace {
 
+// The open input points, innermost last, each with the handler depth it was opened at.
+struct OpenInputPoint {
+    QPointer<QWidget> window;
+    int depth = 0;
+};
+
+QList<OpenInputPoint>& inputPoints()
+{
+    static QList<OpenInputPoint> points;
+    return points;
+}
+
+} // namespace
+
+QWidget* inputPointWindow()
+{
+    if (!driverArmed || inputPoints().isEmpty() || dialogDepth != 0 || QApplication::activePopupWidget())
+        return nullptr;
+    const OpenInputPoint& p = inputPoints().last();
+    return p.depth == handlerDepth ? p.window.data() : nullptr;
+}
+
+namespace {
+
 // Runs the idle verbs of the LUMETRA_SCRIPT queue. A repeating timer only looks; the verb runs
 // from a queued call, so that a modal dialog it opens does not block the timer (Qt does not
 // re-enter a timer whose slot is still running).
@@ -215,6 +239,8 @@ private:
         ScriptQueue* queue = fileQueue();
         if (pending_ || !queue || activeQueue() != queue || !idle()) {
             waiting_.invalidate();
+            if (!pending_ && queue && activeQueue() == queue)
+                runAtInputPoint(*queue);
             return;
         }
         if (queue->lines.isEmpty()) {
@@ -235,6 +261,18 @@ private:
         waiting_.invalidate();
         queue->lines.removeFirst();
         post([this, line] { runVerb(line); });
+    }
+
+    // A blocking step that services its window's messages: the next idle verb runs here and now
+    // (the step is inside this timer's event already); dialog lines wait for their dialogs.
+    void runAtInputPoint(ScriptQueue& queue)
+    {
+        if (!inputPointWindow() || queue.lines.isEmpty() || isDialogVerb(scriptVerb(queue.lines.first())))
+            return;
+        const QString verb = scriptVerb(queue.lines.first());
+        if (verb != QLatin1String("invoke") && verb != QLatin1String("grab"))
+            return;
+        runVerb(queue.lines.takeFirst());
     }
 
     template <class F>
@@ -322,6 +360,8 @@ private:
             QWidget* target = QApplication::activeModalWidget();
             if (!target)
                 target = main;
+            if (!target)
+                target = inputPointWindow();
             if (!target) {
                 scriptError(verb, QString(), arg, QStringLiteral("no window"));
                 return;
@@ -413,6 +453,26 @@ void kickDriver()
     if (driverInstance())
         driverInstance()->kick();
 }
+
+} // namespace plat::detail
+
+namespace plat {
+
+InputPoint::InputPoint(QWidget* window)
+{
+    detail::inputPoints().append({window, detail::handlerDepth});
+    // The step's first message point looks at the script at once.
+    detail::kickDriver();
+}
+
+InputPoint::~InputPoint()
+{
+    detail::inputPoints().removeLast();
+}
+
+} // namespace plat
+
+namespace plat::detail {
 
 void stopDriver()
 {

@@ -67,6 +67,9 @@ extern int dialogDepth;
 extern bool driverArmed;
 // Idle in the message loop: no guarded handler runs above the current event loop level.
 bool idle();
+// The innermost open InputPoint's window, when the step that opened it is the one running (no
+// handler or dialog above it); null otherwise.
+QWidget* inputPointWindow();
 
 // Reads LUMETRA_SCRIPT (if set) and starts the driver; a missing file or an invalid line ends the
 // process with exit code 2.

@@ -85,6 +85,11 @@ public:
     {
         int err = 0;
         zip_t* z = zip_open(enc(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        // Two entries under one name (files of two folders stored under their bare names) are
+        // a valid archive that the consistency check refuses; every entry's CRC and size are
+        // checked as it is read anyway.
+        if (!z && err == ZIP_ER_EXISTS)
+            z = zip_open(enc(path).constData(), ZIP_RDONLY, &err);
         if (!z)
             return err == ZIP_ER_NOENT || err == ZIP_ER_OPEN ? NoZipFile : CorruptZip;
         const zip_int64_t n = zip_get_num_entries(z, 0);

@@ -62,6 +62,20 @@ int ZipArchive::find(const QString& name) const
 
 int ZipArchive::extract(int index, const QString& target)
 {
+    QString temp;
+    const int rc = extractBeside(index, target, temp);
+    if (rc != Success)
+        return rc;
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(hostPath(target)).constData()) != 0) {
+        std::remove(QFile::encodeName(temp).constData());
+        return CannotCreate;
+    }
+    return Success;
+}
+
+int ZipArchive::extractBeside(int index, const QString& target, QString& temp)
+{
+    temp.clear();
     if (!source_ || index < 0 || index >= source_->entries().size())
         return CorruptZip;
     std::vector<ExtractJob> jobs(1);
@@ -75,10 +89,7 @@ int ZipArchive::extract(int index, const QString& target)
     const int rc = runExtraction(*source_, jobs, 1, never, {}, {});
     if (rc != Success)
         return rc;
-    if (std::rename(jobs[0].temp.constData(), jobs[0].target.constData()) != 0) {
-        discardTemps(jobs);
-        return CannotCreate;
-    }
+    temp = QFile::decodeName(jobs[0].temp);
     return Success;
 }
 

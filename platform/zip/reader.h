@@ -42,6 +42,11 @@ public:
     // Returns Success, CorruptZip (the entry fails its check; the target is left as it was) or
     // CannotCreate.
     int extract(int index, const QString& target);
+    // Like extract, but leaves the checked file under its temporary name beside `target` and
+    // returns that name (a host path) in `temp`; putting it in place, or removing it, is the
+    // caller's (an install that replaces many files only once every one of them is extracted).
+    // On failure nothing is left behind and `temp` is empty.
+    int extractBeside(int index, const QString& target, QString& temp);
 
 private:
     std::unique_ptr<ArchiveSource> source_;

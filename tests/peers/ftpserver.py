@@ -41,27 +41,23 @@ class Faults:
     def __init__(self, path):
         self.path = path
         self.counts = {}
-        self.cached = (None, {})
 
     def _table(self):
+        # Read afresh every time: a cache keyed on the file's time stamp would miss a change made
+        # within one tick of a coarse file-system clock.
         if not self.path:
             return {}
+        table = {}
         try:
-            st = os.stat(self.path)
+            with open(self.path, "r", encoding="utf-8") as f:
+                lines = f.read().splitlines()
         except OSError:
             return {}
-        key = (st.st_mtime_ns, st.st_size)
-        if self.cached[0] == key:
-            return self.cached[1]
-        table = {}
-        with open(self.path, "r", encoding="utf-8") as f:
-            for line in f:
-                line = line.rstrip("\r\n")
-                if not line.strip():
-                    continue
-                verb, _, rest = line.partition(" ")
-                table.setdefault(verb.upper(), []).append(rest)
-        self.cached = (key, table)
+        for line in lines:
+            if not line.strip():
+                continue
+            verb, _, rest = line.partition(" ")
+            table.setdefault(verb.upper(), []).append(rest)
         return table
 
     def next(self, verb):

@@ -5,6 +5,8 @@
 #include <plat/testkit/ftppeer.h>
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
@@ -23,10 +25,15 @@ namespace {
 
 class FtpTest : public ::testing::Test {
 protected:
+    // Ordinary exchanges run under bounds that a busy machine cannot run into; a test of a server
+    // that stops answering shortens them just before the call that meets the silence.
+    static constexpr net::Limits kGenerous{10000, 1, 10};
+    static constexpr net::Limits kShort{2000, 1, 1};
+
     void SetUp() override
     {
         net::setLoopbackOnly(true);
-        net::setLimits({2000, 1, 1});
+        net::setLimits(kGenerous);
         net::setProgressHook({});
     }
     void TearDown() override
@@ -216,17 +223,16 @@ TEST_F(FtpTest, SilentServerEndsInTheBound)
         FtpPeer peer;
         peer.setFaults(k.faults);
         ftp::Client c;
-        QElapsedTimer t;
-        t.start();
-        std::string result;
-        if (!k.call) {
-            result = outcome([&] { c.connect("127.0.0.1", peer.port()); });
-        } else {
+        net::setLimits(kGenerous);
+        if (k.call) {
             c.connect("127.0.0.1", peer.port());
             c.login("webuser", "s3cret");
-            t.restart();
-            result = outcome([&] { k.call(c); });
         }
+        net::setLimits(kShort);
+        QElapsedTimer t;
+        t.start();
+        const std::string result = k.call ? outcome([&] { k.call(c); })
+                                          : outcome([&] { c.connect("127.0.0.1", peer.port()); });
         EXPECT_EQ(result, "transfer: Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
         EXPECT_LT(t.elapsed(), 4000);
         EXPECT_FALSE(c.isConnected());
@@ -239,7 +245,7 @@ TEST_F(FtpTest, SilentServerEndsInTheBound)
 TEST_F(FtpTest, ProgressHookServesAndStops)
 {
     FtpPeer peer;
-    peer.setFaults({"PWD delay 0.5", "CWD delay 5"});
+    peer.setFaults({"PWD delay 1", "CWD delay 30"});
     int calls = 0;
     bool stop = false;
     QElapsedTimer t;
@@ -252,7 +258,7 @@ TEST_F(FtpTest, ProgressHookServesAndStops)
     EXPECT_GT(calls, 10);
     t.start();
     EXPECT_EQ(outcome([&] { c->command("CWD /"); }), "aborted: Transfer aborted");
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 10000);   // far less than the 30 seconds the reply would take
     EXPECT_FALSE(c->isConnected());
 
     stop = true;
@@ -304,7 +310,7 @@ TEST_F(FtpTest, UnsafeInputIsRefused)
 TEST_F(FtpTest, DataConnectionFromAnotherAddressIsTurnedAway)
 {
     FtpPeer peer;
-    peer.setFaults({"PORT late", "STOR delay 0.5"});
+    peer.setFaults({"PORT late", "STOR delay 1"});
     int intruder = -1;
     bool intruderDone = false;
     auto c = login(peer, [&](qint64, qint64) {
@@ -333,6 +339,25 @@ TEST_F(FtpTest, DataConnectionFromAnotherAddressIsTurnedAway)
     char buf[8];
     EXPECT_LE(::recv(intruder, buf, sizeof buf, 0), 0);   // closed on it
     ::close(intruder);
+}
+
+// Faults changed while the peer runs take effect at its next command, even when the new fault
+// file has the size and time stamp of the old one (a coarse file-system clock gives two quick
+// writes one time stamp).
+TEST_F(FtpTest, PeerFaultsChangedWhileItRuns)
+{
+    const QDateTime stamp = QDateTime::currentDateTime().addSecs(-10);
+    auto setFaults = [](const FtpPeer& peer, const QString& line, const QDateTime& at) {
+        peer.setFaults({line});
+        QFile f(peer.faultPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(at, QFileDevice::FileModificationTime));
+    };
+    FtpPeer peer;
+    setFaults(peer, "NOOP reply 200 first", stamp);
+    auto c = login(peer);
+    EXPECT_EQ(c->command("NOOP").text(), "200 first");
+    setFaults(peer, "NOOP reply 200 again", stamp);
+    EXPECT_EQ(c->command("NOOP").text(), "200 again");
 }
 
 TEST(FtpPortArgument, Encoding)

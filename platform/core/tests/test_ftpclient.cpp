@@ -15,10 +15,15 @@ namespace {
 
 class FtpClientTest : public ::testing::Test {
 protected:
+    // Ordinary exchanges run under bounds that a busy machine cannot run into; a server that stops
+    // answering is met under short ones, set just before the call that meets the silence.
+    static constexpr plat::net::Limits kGenerous{10000, 1, 10};
+    static constexpr plat::net::Limits kShort{2000, 1, 1};
+
     void SetUp() override
     {
         plat::net::setLoopbackOnly(true);
-        plat::net::setLimits({2000, 1, 1});
+        plat::net::setLimits(kGenerous);
         plat::net::setProgressHook({});
         env.writeFile(env.drive('C') + "/Web/index.html", "<html>\r\n</html>\r\n");
         plat::setCurrentDir("C:\\Web");
@@ -91,9 +96,12 @@ TEST_F(FtpClientTest, FailureEventsByReplyAndKind)
         ftp.Port = host.port();
         ftp.UserID.clear();
         ftp.Password.clear();
+        plat::net::setLimits(kGenerous);
         ftp.Connect();
         events.clear();
         handleFailures = false;
+        if (row.fault.endsWith("silent"))
+            plat::net::setLimits(kShort);
         EXPECT_EQ(outcome([&] { row.call(ftp); }), row.error);
         EXPECT_EQ(events, row.events);
         EXPECT_EQ(ftp.LastReply().text(), row.fault.endsWith("silent") ? "230 Login successful." : row.error.toLatin1());
@@ -133,6 +141,7 @@ TEST_F(FtpClientTest, LoginEventAndConnectFailures)
     silent.setFaults({"GREETING silent"});
     ftp.Port = silent.port();
     ftp.UserID.clear();
+    plat::net::setLimits(kShort);
     EXPECT_EQ(outcome([&] { ftp.Connect(); }),
               "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
     EXPECT_EQ(events, QStringList());   // no login asked of a host that never greeted

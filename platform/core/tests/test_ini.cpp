@@ -215,3 +215,29 @@ TEST_F(IniTest, SectionsKeysAndErasing)
 }
 
 } // namespace
+
+// Several keys in one write give the same bytes as one write each, whatever the file held:
+// keys found under another case, new keys and sections, line breaks in values, a character the
+// code page lacks in a section name, LF line ends.
+TEST_F(IniTest, SeveralKeysInOneWriteMatchOneWriteEach)
+{
+    const QList<IniFile::Entry> entries = {
+        {"General", "path", "D:\\Other\\"},
+        {"General", "New", "value"},
+        {"Fresh", "a", "1"},
+        {"FRESH", "A", "2"},
+        {"Fresh", "b", "two\r\nlines"},
+        {QString::fromUtf8("Ω"), "k", "first"},
+        {QString::fromUtf8("Ω"), "k", "second"},
+    };
+    for (const QByteArray& start : {kSample, QByteArray(), QByteArray("[General]\nName=x")}) {
+        SCOPED_TRACE(start.toStdString());
+        env.writeFile(c + "/each.ini", start);
+        env.writeFile(c + "/once.ini", start);
+        IniFile each("C:\\each.ini");
+        for (const IniFile::Entry& e : entries)
+            each.writeString(e.section, e.key, e.value);
+        IniFile("C:\\once.ini").writeStrings(entries);
+        EXPECT_EQ(bytes("once.ini"), bytes("each.ini"));
+    }
+}

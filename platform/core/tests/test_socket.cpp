@@ -117,11 +117,13 @@ TEST_F(SocketTest, LinesBothWaysAndTheEndOfTheStream)
 TEST_F(SocketTest, SilentPeerEndsInTheLowSpeedBound)
 {
     Peer peer;
-    int ticks = 0;
-    net::Meter meter([&](qint64, qint64) { ++ticks; return true; });
-    net::Socket s = net::Socket::connectTo("127.0.0.1", peer.port(), meter);
+    net::Meter connecting;
+    net::Socket s = net::Socket::connectTo("127.0.0.1", peer.port(), connecting);
     peer.accept();
+    // The low-speed clock of the read starts with its own Meter, next to the stopwatch.
+    int ticks = 0;
     QElapsedTimer t;
+    net::Meter meter([&](qint64, qint64) { ++ticks; return true; });
     t.start();
     EXPECT_EQ(failure([&] { s.readLine(meter); }),
               "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
@@ -130,21 +132,23 @@ TEST_F(SocketTest, SilentPeerEndsInTheLowSpeedBound)
     EXPECT_GT(ticks, 20);   // the window was served all the while
 }
 
-// A trickle above the limit keeps the exchange alive; a pause longer than the window ends it.
+// A trickle above the limit keeps the exchange alive for longer than the window; a pause longer
+// than the window ends it. (The window is 2 seconds, so that a busy machine that oversleeps one
+// 250 ms pause of the trickle does not end it.)
 TEST_F(SocketTest, LowSpeedIsMeasuredOverTheLastWindow)
 {
-    net::setLimits({500, 4, 1});
+    net::setLimits({500, 4, 2});
     Peer peer;
     net::Meter meter;
     net::Socket s = net::Socket::connectTo("127.0.0.1", peer.port(), meter);
     const int server = peer.accept();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 12; ++i) {
         Peer::send(server, "12345\n");
         EXPECT_EQ(s.readLine(meter), "12345\n");
         ::usleep(250 * 1000);
     }
     EXPECT_EQ(failure([&] { s.readLine(meter); }),
-              "Operation too slow. Less than 4 bytes/sec transferred the last 1 seconds");
+              "Operation too slow. Less than 4 bytes/sec transferred the last 2 seconds");
 }
 
 TEST_F(SocketTest, TheHookAbortsAWaitAndPreventsAConnect)

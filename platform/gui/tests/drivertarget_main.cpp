@@ -1,15 +1,18 @@
 // A tiny program for the unattended-driver test: a main window with an action and buttons that
 // show message boxes, a modal dialog with buttons of its own, and a start-up that fails on demand
-// ("--fail" throws an error, "--abort" aborts).
+// ("--fail" throws an error, "--abort" aborts; "--busy" runs a blocking step behind a window).
 #include <plat/gui/app.h>
 #include <plat/gui/dialogs.h>
 #include <plat/core/errors.h>
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,6 +81,29 @@ private:
     QLabel* label_ = nullptr;
 };
 
+// A blocking start-up step behind a window of its own, which services the window's messages for
+// 1.5 seconds unless its Stop button is pressed.
+void busyStep()
+{
+    QWidget busy;
+    busy.setWindowTitle(QStringLiteral("Busy Window"));
+    auto* stop = new QPushButton(QStringLiteral("Stop"), &busy);
+    stop->setObjectName(QStringLiteral("btnStop"));
+    bool stopped = false;
+    plat::onEvent(stop, &QPushButton::clicked, &busy, [&stopped] { stopped = true; });
+    busy.show();
+    QElapsedTimer t;
+    t.start();
+    {
+        plat::InputPoint point(&busy);
+        while (!stopped && t.elapsed() < 1500) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    }
+    plat::showMessage(stopped ? QStringLiteral("Stopped") : QStringLiteral("Ran to the end"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,5 +117,7 @@ int main(int argc, char** argv)
             throw plat::Abort();
         if (plat::App::paramStr(1) == QLatin1String("--greet"))
             plat::showMessage(QStringLiteral("Welcome"));
+        if (plat::App::paramStr(1) == QLatin1String("--busy"))
+            busyStep();
     });
 }

@@ -1,5 +1,6 @@
 // The zip reader on its own (as the updater uses it): open, list, extract one entry with its
-// CRC and size checked; a bad entry never replaces the file that is there.
+// CRC and size checked, over its target or beside it; a bad entry never replaces the file that is
+// there and leaves nothing behind.
 #include "ziptest.h"
 
 #include <plat/zip/reader.h>
@@ -65,6 +66,32 @@ TEST_F(Reader, BadEntriesAndArchives)
     env.writeFile(env.drive('C') + "/Updates/page.zip", "<html>Not Found</html>");
     EXPECT_EQ(a.open("C:\\Updates\\page.zip"), plat::zip::CorruptZip);
     EXPECT_FALSE(a.isOpen());
+}
+
+// Beside the target: the checked file under a temporary name in the target's folder, the target
+// untouched; a damaged entry leaves no temporary file.
+TEST_F(Reader, ExtractBesideLeavesThePlaceToTheCaller)
+{
+    const QString target = env.drive('C') + "/Prog/wexo.exe";
+    env.writeFile(target, "installed");
+    ZipArchive a;
+    ASSERT_EQ(a.open("C:\\Updates\\lum_900u.zip"), 0);
+    QString temp;
+    ASSERT_EQ(a.extractBeside(a.find("bin/wexo.exe"), "C:\\Prog\\wexo.exe", temp), 0);
+    EXPECT_EQ(QFileInfo(temp).absolutePath(), env.drive('C') + "/Prog");
+    EXPECT_EQ(readAll(temp), tableBytes(50000, 1));
+    EXPECT_EQ(readAll(target), "installed");
+    QFile::remove(temp);
+
+    const QString path = env.drive('C') + "/Updates/lum_900u.zip";
+    QByteArray bytes = readAll(path);
+    const qsizetype at = bytes.indexOf("bin/wexo.exe") + 200;
+    bytes[at] = char(bytes[at] ^ 0xFF);
+    env.writeFile(path, bytes);
+    ASSERT_EQ(a.open("C:\\Updates\\lum_900u.zip"), 0);
+    EXPECT_EQ(a.extractBeside(a.find("bin/wexo.exe"), "C:\\Prog\\wexo.exe", temp), plat::zip::CorruptZip);
+    EXPECT_TRUE(temp.isEmpty());
+    EXPECT_EQ(files(env.drive('C') + "/Prog"), QStringList{"wexo.exe"});
 }
 
 } // namespace

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Runs liveupgrade against a demo update on loopback.
+#   demo/liveupgrade.sh BUILD_DIR
+# Everything lives in demo/out/liveupgrade/: drive C: holds the installed program folder
+# C:\Lumetra (version 801), drive F: the data folder F:\CHURCH\DATA, and server/downloads/ the
+# maker's update server, which the project's HTTP peer serves on a free loopback port: a
+# versioninfo.ini offering version 805 and its archive lum_805u.zip (made with Info-ZIP zip).
+# The host wexo.exe is a stand-in script that records what it was started with. With a display
+# the questions are yours; without one the run answers Yes to both. Afterwards the demo shows
+# what was installed, the recorded version, the report dictionary set aside, the server's log
+# and what the launcher was asked to start.
+set -euo pipefail
+
+HERE="$(cd "$(dirname "$0")" && pwd)"
+if [ $# -lt 1 ]; then
+  echo "usage: demo/liveupgrade.sh BUILD_DIR" >&2
+  exit 2
+fi
+BUILD="$(cd "$1" 2>/dev/null && pwd)" || { echo "demo: build folder '$1' not found" >&2; exit 1; }
+EXE="$BUILD/liveupgrade/liveupgrade"
+if [ ! -x "$EXE" ]; then
+  echo "demo: liveupgrade has not been built yet ($EXE is missing); build it first (make build)." >&2
+  exit 1
+fi
+command -v zip >/dev/null || { echo "demo: Info-ZIP zip is needed to make the demo update (make deps)." >&2; exit 1; }
+
+OUT="$HERE/out/liveupgrade"
+rm -rf "$OUT"
+PROGRAM="$OUT/drive_c/Lumetra"
+DATA="$OUT/server_f/CHURCH/DATA"
+mkdir -p "$PROGRAM" "$DATA" "$OUT/server/downloads" "$OUT/update" "$OUT/config"
+
+# The installation as it stands: version 801.
+printf 'wexo.exe of version 801\r\n' > "$PROGRAM/wexo.exe"
+printf 'form dictionary of version 801\r\n' > "$PROGRAM/lumt_frm.dic"
+printf 'report dictionary in use\r\n' > "$PROGRAM/lumt_rpt.dic"
+printf 'af settings\r\n' > "$PROGRAM/lumt_af.set"
+printf '[General]\r\nDataPathname=:F:CHURCH/DATA/\r\nWexoPathname=:C:Lumetra/\r\nVersion=801\r\n' > "$PROGRAM/Qel.ini"
+cp "$HERE/data/DEMO/SY0001.DAT" "$DATA/SY0001.DAT"
+
+# The update on the server: version 805 with two code files, a report and a data file.
+mkdir -p "$OUT/update/Reports"
+printf 'wexo.exe of version 805\r\n' > "$OUT/update/wexo.exe"
+printf 'form dictionary of version 805\r\n' > "$OUT/update/lumt_frm.dic"
+printf 'standard report of version 805\r\n' > "$OUT/update/Reports/std.rpt"
+printf 'new placeholder picture\r\n' > "$OUT/update/NoPict.jpg"
+(cd "$OUT/update" && zip -q -r "$OUT/server/downloads/lum_805u.zip" .)
+printf '[Version9]\r\nVersion=805\r\nZipFileName=lum_805u\r\n[Version11]\r\nCodeFiles=wexo.exe,lumt_frm.dic,Reports/std.rpt\r\nDataFiles=NoPict.jpg\r\n' \
+  > "$OUT/server/downloads/versioninfo.ini"
+
+# The host stand-in: records its working folder and arguments.
+cat > "$OUT/wexo-standin.sh" <<SH
+#!/bin/sh
+{ echo "working folder: \$(pwd)"; for a in "\$@"; do echo "argument: \$a"; done; } > "$OUT/launched.txt"
+SH
+chmod +x "$OUT/wexo-standin.sh"
+
+# The update server on loopback.
+/usr/bin/python3 "$HERE/../tests/peers/httpserver.py" --root "$OUT/server/downloads" --log "$OUT/requests.log" \
+  --port-file "$OUT/port" > /dev/null &
+PEER=$!
+trap 'kill "$PEER" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do [ -s "$OUT/port" ] && break; sleep 0.05; done
+[ -s "$OUT/port" ] || { echo "demo: the HTTP peer did not start" >&2; exit 1; }
+PORT="$(cat "$OUT/port")"
+
+cat > "$OUT/config/platform.ini" <<INI
+[Drives]
+C=$OUT/drive_c
+F=$OUT/server_f
+
+[Folders]
+Windows=C:\\Windows
+
+[Servers]
+Update=127.0.0.1:$PORT
+
+[Launchers]
+wexo.exe=$OUT/wexo-standin.sh
+INI
+: > "$OUT/config/engine.ini"
+export LUMETRA_CONFIG_DIR="$OUT/config"
+export LUMETRA_TRANSCRIPT="$OUT/transcript.txt"
+export LUMETRA_NET_LOOPBACK_ONLY=1
+echo "demo: update server on 127.0.0.1:$PORT serving $OUT/server/downloads"
+echo "demo: program folder C:\\Lumetra = $PROGRAM; data folder F:\\CHURCH\\DATA = $DATA"
+ARGS=('C:\Lumetra' 'F:\CHURCH\DATA' 801 KELDRUX Version9)
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "demo: answer the two questions (Yes installs version 805)."
+  set +e
+  "$EXE" "${ARGS[@]}"
+  rc=$?
+  set -e
+else
+  printf 'answer Yes\nanswer Yes\n' > "$OUT/script.txt"
+  export LUMETRA_SCRIPT="$OUT/script.txt"
+  export QT_QPA_PLATFORM=offscreen
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 -p "$OUT/runtime"
+    export XDG_RUNTIME_DIR="$OUT/runtime"
+  fi
+  echo "demo: no display; running liveupgrade unattended (offscreen), answering Yes twice."
+  set +e
+  timeout 120 "$EXE" "${ARGS[@]}"
+  rc=$?
+  set -e
+fi
+
+if [ -s "$OUT/transcript.txt" ]; then
+  echo "demo: transcript (kind, caption, text, answer):"
+  sed 's/^/  /' "$OUT/transcript.txt"
+fi
+if [ "$rc" -ne 0 ]; then
+  [ "$rc" -eq 124 ] && echo "demo: liveupgrade did not end within 120 seconds." >&2
+  echo "demo: liveupgrade ended with exit code $rc." >&2
+  exit "$rc"
+fi
+echo "demo: requests the update server answered:"
+sed 's/^/  /' "$OUT/requests.log"
+show_folder() {
+  echo "demo: $1 ($2):"
+  (cd "$2" && find . -type f ! -path './Updates/*' | sort | while read -r f; do
+     printf '  %-18s %6s bytes  %s\n' "${f#./}" "$(stat -c %s "$f")" \
+       "$(head -c 40 "$f" | tr -d '\r' | head -n 1 | tr -c '[:print:]\n' '.')"
+   done)
+}
+show_folder "program folder C:\\Lumetra" "$PROGRAM"
+show_folder "data folder F:\\CHURCH\\DATA" "$DATA"
+echo "demo: downloads in F:\\CHURCH\\DATA\\Updates: $(ls "$DATA/Updates" | tr '\n' ' ')"
+echo "demo: Qel.ini:"
+tr -d '\r' < "$PROGRAM/Qel.ini" | sed 's/^/  /'
+for _ in $(seq 1 40); do [ -s "$OUT/launched.txt" ] && break; sleep 0.05; done
+if [ -s "$OUT/launched.txt" ]; then
+  echo "demo: the launcher was asked to start wexo.exe with:"
+  sed 's/^/  /' "$OUT/launched.txt"
+else
+  echo "demo: the launcher was not started."
+fi
+echo "demo: scratch installation: $OUT"

@@ -1,0 +1,20 @@
+#pragma once
+// What the SQL connection (sqldb.cpp) and its query object (sqlquery.cpp) share; programs use
+// plat/db/sqldb.h.
+#include <plat/db/dataset.h>
+
+#include <QSqlError>
+#include <QVariant>
+
+namespace plat::db::detail {
+
+// Asks the statement hook (see setStatementHook); a refusal throws DbError "Operation aborted".
+void askStatementHook();
+
+// The error of a failed statement: the server's text, a duplicate key as KeyViolation.
+DbError sqlError(const QSqlError& e);
+
+// NULL, as values travel inside the SQL layer: an invalid variant (text is always text).
+QVariant nullText();
+
+} // namespace plat::db::detail
