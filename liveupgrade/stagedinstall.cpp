@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -259,12 +261,20 @@ void StagedInstall::commit()
     }
     committed_ = true;
 
+    // A namesake is never a file this install put in place, by whatever name it is reached (one
+    // folder under two names: another drive mapped to it, a link).
+    QSet<QPair<quint64, quint64>> installed;
+    for (const Item& item : items_) {
+        struct stat st {};
+        if (statPath(item.target, st))
+            installed.insert({quint64(st.st_dev), quint64(st.st_ino)});
+    }
     for (const Item& item : items_) {
         if (item.namesake.isEmpty())
             continue;
         struct stat st {};
         if (!targets_.contains(item.namesake) && statPath(item.namesake, st) && S_ISREG(st.st_mode)
-            && (st.st_mode & 0222) != 0)
+            && (st.st_mode & 0222) != 0 && !installed.contains({quint64(st.st_dev), quint64(st.st_ino)}))
             removeFile(item.namesake);
     }
     // The replaced files, no longer needed.

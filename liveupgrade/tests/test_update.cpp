@@ -230,13 +230,23 @@ TEST_F(RunTest, FullInstall)
     StagedInstall::setSwapAllowed(true);
 }
 
-// With one folder for program and data, the data file is not taken for its own namesake.
+// With one folder for program and data, however it is named, the data file is not taken for its
+// own namesake: spelled the same, spelled otherwise, or reached through a drive whose folder is a
+// link to the program folder.
 TEST_F(RunTest, OneFolderForProgramAndData)
 {
-    run({"answer Yes", "answer Yes"}, {"C:\\Lumetra", "C:\\Lumetra", "801", "KELDRUX", "Version9"});
-    EXPECT_EQ(fileBytes(program + "/SY0001.DAT"), "new system table");
-    EXPECT_EQ(fileBytes(program + "/NoPict.jpg"), "placeholder picture");
-    EXPECT_EQ(qelVersion(), "805");
+    ASSERT_TRUE(QFile::link(program, env.root() + "/linked"));
+    env.setConfig("Drives", "E", env.root() + "/linked");
+    for (const QString dataArg : {"C:\\Lumetra", "c:\\LUMETRA\\", "E:\\"}) {
+        SCOPED_TRACE(dataArg.toStdString());
+        writeFile(program + "/SY0001.DAT", "stale copy in the program folder");
+        QFile::remove(program + "/NoPict.jpg");
+        writeFile(program + "/Qel.ini", "[General]\r\nVersion=801\r\n");
+        run({"answer Yes", "answer Yes"}, {"C:\\Lumetra", dataArg, "801", "KELDRUX", "Version9"});
+        EXPECT_EQ(fileBytes(program + "/SY0001.DAT"), "new system table");
+        EXPECT_EQ(fileBytes(program + "/NoPict.jpg"), "placeholder picture");
+        EXPECT_EQ(qelVersion(), "805");
+    }
 }
 
 // Which files a list installs: commas, blanks, letter case, masks and stored folders.
