@@ -67,6 +67,16 @@ QString slashes(QString name)
     return name.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
+// "./Reports/std.rpt" is "Reports/std.rpt": a "." folder names the folder it is in.
+QString withoutDotFolders(const QString& name)
+{
+    QStringList parts = name.split(QLatin1Char('/'));
+    const QString bare = parts.takeLast();
+    parts.removeAll(QStringLiteral("."));
+    parts.append(bare);
+    return parts.join(QLatin1Char('/'));
+}
+
 QString backslashes(QString name)
 {
     return name.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -116,11 +126,12 @@ void StagedInstall::open()
     const QList<plat::zip::EntryInfo> entries = zip_->entries();
     for (int i = 0; i < entries.size(); ++i) {
         const plat::zip::EntryInfo& e = entries[i];
-        const QString stored = e.isFolder ? e.name.chopped(1) : e.name;
+        // A folder entry is unsafe where a file inside it would be ("./" names the folder itself).
+        const QString stored = e.isFolder ? e.name + QStringLiteral("x") : e.name;
         if (plat::zip::unsafeEntryName(stored))
             fail(QStringLiteral("the archive ") + name + QStringLiteral(" holds the entry ") + e.name
                  + QStringLiteral(", which points outside its folder"));
-        storedNames_.append(e.isFolder ? QString() : slashes(e.name));
+        storedNames_.append(e.isFolder ? QString() : withoutDotFolders(slashes(e.name)));
         if (e.isFolder)
             continue;
         byBareName_[plat::zip::bareName(storedNames_[i]).toLower()].append(i);

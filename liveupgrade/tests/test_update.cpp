@@ -152,10 +152,16 @@ TEST_F(RunTest, FullInstall)
     }
     const auto programBefore = snapshot(program);
     const auto dataBefore = snapshot(data);
-    // The third round on a file system that cannot swap two names (the old file is kept by a link).
+    // The third round on a file system that cannot swap two names (the old file is kept by a link);
+    // the fourth with names that begin with "./" and a folder entry "./" for the top folder, as
+    // some archivers write them.
     const QByteArray own = makeZip(kArchiveFiles);
-    for (const auto& [archive, swap] : {std::pair{own, true}, {infoZip, true}, {own, false}}) {
-        SCOPED_TRACE(archive == infoZip ? "Info-ZIP" : swap ? "own" : "own, without swap");
+    QList<ZipFile> dotted = {{"./", ""}, {"./Reports/", ""}};
+    for (const ZipFile& f : kArchiveFiles)
+        dotted.append({"./" + f.name, f.data});
+    const QByteArray dot = makeZip(dotted);
+    for (const auto& [archive, swap] : {std::pair{own, true}, {infoZip, true}, {own, false}, {dot, true}}) {
+        SCOPED_TRACE(archive == infoZip ? "Info-ZIP" : archive == dot ? "./ names" : swap ? "own" : "own, without swap");
         StagedInstall::setSwapAllowed(swap);
         server.clearLog();
         for (const QString& dir : {program, data}) {
