@@ -3,7 +3,7 @@
 // LUMETRA_SCRIPT with a LUMETRA_TRANSCRIPT.
 #include "update_fixture.h"
 
-#include <QProcessEnvironment>
+#include <plat/testkit/programrun.h>
 
 using namespace lutest;
 
@@ -45,29 +45,15 @@ protected:
     // finds it as soon as it is written, one that must not start it waits this long in vain.
     Result run(const QStringList& script, const QString& token = "KELDRUX", int launchWaitMs = 20000)
     {
-        const QString scriptPath = env.root() + "/script.txt";
-        const QString transcriptPath = env.root() + "/transcript.txt";
-        env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
-        QFile::remove(transcriptPath);
         QFile::remove(env.root() + "/launched.txt");
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("LUMETRA_CONFIG_DIR", env.configDir());
-        e.insert("LUMETRA_SCRIPT", scriptPath);
-        e.insert("LUMETRA_TRANSCRIPT", transcriptPath);
-        e.insert("LUMETRA_NET_LOOPBACK_ONLY", "1");
-        e.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(e);
-        p.setWorkingDirectory(env.root());
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(qEnvironmentVariable("LIVEUPGRADE_EXE"),
-                {"C:\\Lumetra", "D:\\Church\\Data", "801", token, "Version9"});
-        EXPECT_TRUE(p.waitForFinished(60000)) << "liveupgrade did not end";
+        plat::test::RunOptions loopbackOnly;
+        loopbackOnly.environment = {{"LUMETRA_NET_LOOPBACK_ONLY", "1"}};
+        const plat::test::ProgramRun p = plat::test::runProgram(
+            env, qEnvironmentVariable("LIVEUPGRADE_EXE"), script,
+            {"C:\\Lumetra", "D:\\Church\\Data", "801", token, "Version9"}, env.root(), loopbackOnly);
         Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        QFile t(transcriptPath);
-        if (t.open(QIODevice::ReadOnly))
-            r.transcript = QString::fromUtf8(t.readAll()).split('\n', Qt::SkipEmptyParts);
+        r.exitCode = p.exitCode;
+        r.transcript = p.transcript;
         QElapsedTimer wait;
         wait.start();
         while (!QFile::exists(env.root() + "/launched.txt") && wait.elapsed() < launchWaitMs)

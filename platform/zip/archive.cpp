@@ -1,5 +1,6 @@
 #include <plat/zip/archive.h>
 
+#include <plat/zip/fdio.h>
 #include <plat/zip/results.h>
 
 #include <QFile>
@@ -24,36 +25,6 @@ constexpr size_t kReadBuffer = 256 * 1024;
 constexpr int kDiskAttempts = 3;
 
 QByteArray enc(const QString& s) { return QFile::encodeName(s); }
-
-bool writeAll(int fd, const char* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        n -= size_t(put);
-    }
-    return true;
-}
-
-ssize_t preadAll(int fd, char* p, size_t n, uint64_t off)
-{
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, p + got, n - got, off_t(off + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return -1;
-        if (r == 0)
-            break;
-        got += size_t(r);
-    }
-    return ssize_t(got);
-}
 
 uint64_t fileSize(int fd)
 {

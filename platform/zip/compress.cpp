@@ -4,6 +4,7 @@
 // order from the calling thread, which also raises the events and lets the window breathe.
 #include <plat/zip/component.h>
 
+#include <plat/zip/fdio.h>
 #include <plat/zip/archive.h>
 #include <plat/zip/callscope.h>
 #include <plat/zip/extraction.h>
@@ -75,20 +76,6 @@ struct Done {
     bool stored = false;
     bool failed = false;
 };
-
-ssize_t preadAll(int fd, char* p, size_t n, uint64_t off)
-{
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, p + got, n - got, off_t(off + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return r < 0 ? -1 : ssize_t(got);
-        got += size_t(r);
-    }
-    return ssize_t(got);
-}
 
 // The work of one job, on a worker thread: only POSIX calls on paths resolved beforehand.
 class Compressor {
