@@ -24,6 +24,8 @@ demo: build
 	@bash demo/run.sh $(BUILD)
 
 # make demo-<program>: the demo of one program, demo/<program>.sh.
+demo-photoroster: demo
+
 demo-%: build
 	@bash demo/$*.sh $(BUILD)
 

@@ -8,6 +8,8 @@
 #include <plat/testkit/ftppeer.h>
 #include <plat/testkit/testapp.h>
 
+#include "bench_util.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,17 +27,6 @@ namespace {
 const int kSmall = 1000, kSmallSize = 4 * 1024;
 const int kLarge = 20, kLargeSize = 1024 * 1024;
 const int kRounds = 5;
-
-QString sourceDir()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral(".."));
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Our client: the publisher's sequence for each file.
 double uploadOurs(const lumtest::FtpPeer& peer, const QString& folder, const QStringList& names)
@@ -97,7 +88,7 @@ int main(int argc, char** argv)
     (void)argc;
     (void)argv;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LUM_SOURCE_DIR", sourceDir().toLocal8Bit());
+    qputenv("LUM_SOURCE_DIR", bench::sourceDir().toLocal8Bit());
     // The application object installs the progress hook that keeps windows alive.
     plat::test::ensureApp(QStringLiteral("Publish"));
 
@@ -126,19 +117,14 @@ int main(int argc, char** argv)
         peer.makeFolder("ours");
         peer.makeFolder("curl");
         // Each goes first in turn: the server's folder grows during a round.
-        if (round % 2) {
-            ours.push_back(uploadOurs(peer, folder, names));
-            curl.push_back(uploadCurl(peer, folder, names));
-        } else {
-            curl.push_back(uploadCurl(peer, folder, names));
-            ours.push_back(uploadOurs(peer, folder, names));
-        }
+        bench::inTurns(round, [&] { ours.push_back(uploadOurs(peer, folder, names)); },
+                       [&] { curl.push_back(uploadCurl(peer, folder, names)); });
         if (!sameFiles(folder, peer.root() + "/ours", names) || !sameFiles(folder, peer.root() + "/curl", names)) {
             std::fprintf(stderr, "the uploaded files differ from the local ones\n");
             return 2;
         }
     }
-    const double o = median(ours), c = median(curl);
+    const double o = bench::median(ours), c = bench::median(curl);
     std::printf("Publish upload: %d files of 4 KB + %d of 1 MB to the loopback FTP peer, one connection, "
                 "median of %d rounds\n", kSmall, kLarge, kRounds);
     std::printf("  our FTP client (ALLO, PORT, STOR each): %8.0f ms\n", o);

@@ -5,6 +5,7 @@
 // Targets: backup within 1.0x of `7zz a -tzip -mx=5 -mmt=on`, archive at most 3 % larger than
 // `zip -6`, restore within 1.0x of `unzip -o -q`, peak memory below 256 MB for both.
 #include "backupkitmain.h"
+#include "bench_util.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -39,40 +40,17 @@ struct Measure {
 Measure spawnAndWait(const std::vector<std::string>& argv, const std::string& cwd,
                      const std::vector<std::string>& extraEnv = {}, const std::string& stdinFile = {})
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    for (const auto& e : extraEnv)
-        env.push_back(e);
-    std::vector<char*> a, envp;
-    for (const auto& s : argv)
-        a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const auto& s : env)
-        envp.push_back(const_cast<char*>(s.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    if (!stdinFile.empty())
-        posix_spawn_file_actions_addopen(&fa, 0, stdinFile.c_str(), O_RDONLY, 0);
-    const std::string oldCwd = QDir::currentPath().toStdString();
-    if (chdir(cwd.c_str()) != 0)
+    bench::SpawnOptions o;
+    o.cwd = cwd;
+    o.extraEnv = extraEnv;
+    o.stdinFile = stdinFile;
+    const bench::Spawned s = bench::spawnProcess(argv, o);
+    if (!s.started)
         return {};
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (chdir(oldCwd.c_str()) != 0 || rc != 0)
-        return {};
-    int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
     Measure m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    m.peakKb = ru.ru_maxrss;
-    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.seconds = s.seconds;
+    m.peakKb = s.peakKb;
+    m.exitCode = s.exitCode();
     return m;
 }
 

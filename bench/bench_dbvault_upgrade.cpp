@@ -3,6 +3,8 @@
 // of the tables the run refreshes from the demo folder, both measured in this one run.
 //   bench_dbvault_upgrade [--folders N] [--mb M] [--rounds R] [--keep]
 // Target: the run within 1.5x of the yardstick.
+#include "bench_util.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -61,40 +63,16 @@ QByteArray tableBytes(qint64 size, std::mt19937& gen)
     return out;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Runs a program to its end with its output discarded; its wall time, or a negative value when
 // it failed.
 double timed(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {})
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> a, envp;
-    for (const auto& s : argv)
-        a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const auto& s : env)
-        envp.push_back(const_cast<char*>(s.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double s = secondsSince(t0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+    bench::SpawnOptions o;
+    o.extraEnv = extraEnv;
+    o.stdinFile = "/dev/null";
+    o.keepErrors = true;
+    const bench::Spawned s = bench::spawnProcess(argv, o);
+    return s.ok() ? s.seconds : -1;
 }
 
 QString q(const QString& s)

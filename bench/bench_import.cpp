@@ -7,6 +7,7 @@
 // commits the batched posts), on a scratch drive map, with the main window shown: the case of
 // New from the New dialog, where the grid follows every posted row.
 #include "bench_util.h"
+#include "photoroster_bench.h"
 
 #include "WorkForm.h"
 #include <plat/gui/app.h>
@@ -16,17 +17,6 @@
 #include <plat/core/winpath.h>
 
 #include <QApplication>
-
-static int countRows(const QString& alias, const QString& table)
-{
-    plat::db::Table t;
-    t.setDatabaseName(alias);
-    t.setTableName(table);
-    t.open();
-    const int n = t.recordCount();
-    t.close();
-    return n;
-}
 
 int main(int argc, char** argv)
 {
@@ -44,25 +34,11 @@ int main(int argc, char** argv)
     plat::reloadConfig();
     // Any message box would stop the figures from meaning anything: answer it, then report it.
     plat::ScriptedDialogs dialogs;
-    auto failOnDialogs = [&dialogs](const char* when) {
-        if (dialogs.shown().isEmpty())
-            return;
-        std::fprintf(stderr, "%s showed a message:\n", when);
-        for (const QString& t : dialogs.texts())
-            std::fprintf(stderr, "  %s\n", qPrintable(t));
-        std::exit(1);
-    };
+    auto failOnDialogs = [&dialogs](const char* when) { bench::failOnDialogs(dialogs, when); };
 
-    // Start-up on a data folder whose export is empty: it creates the page setup and an empty
-    // Picture.db, opens it, and leaves the program as the user finds it.
+    // Start-up on a data folder whose export is empty.
     const QString data = scratch.driveC() + "/Bench/DATA";
-    bench::writeFile(data + "/SY0001.DAT", QByteArray());
-    bench::writeFile(data + "/Picture/picdir.txt", QByteArray());
-    CreateForms();
-    plat::guarded([] { WorkGrid->StartUp(QStringLiteral("C:\\Bench\\DATA\\"), QStringLiteral("picdir.txt")); });
-    WorkGrid->resize(900, 600);
-    WorkGrid->show();
-    QApplication::processEvents();
+    bench::startOnEmptyExport(data);
     failOnDialogs("start-up");
 
     bench::writeFile(data + "/Picture/picdir.txt", exportFile);
@@ -76,7 +52,7 @@ int main(int argc, char** argv)
         QApplication::processEvents(); // the grid's repaint belongs to the user's wait
         news.push_back(bench::msSince(t0));
         failOnDialogs("New");
-        const int n = countRows(QStringLiteral("WexoPics"), DirFileName);
+        const int n = bench::countRows(QStringLiteral("WexoPics"), DirFileName);
         if (n != households) {
             std::fprintf(stderr, "New imported %d of %d households\n", n, households);
             return 1;

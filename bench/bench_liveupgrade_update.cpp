@@ -16,6 +16,8 @@
 #include <plat/testkit/testapp.h>
 #include <plat/testkit/testenv.h>
 
+#include "bench_util.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -35,17 +37,6 @@ namespace {
 const qint64 kArchiveBytes = 100ll * 1024 * 1024;
 const int kFiles = 2000;
 const int kRounds = 5;
-
-QString sourceDir()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral(".."));
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 [[noreturn]] void die(const char* what)
 {
@@ -164,19 +155,15 @@ void benchDownload(const Setup& s)
                 die("the downloaded archive has the wrong size");
         };
         auto theirs = [&] {
+            // Like the updater, which deletes an old archive before its request: no file to truncate.
+            QFile::remove(s.scratch + "/curl.zip");
             curl.push_back(runProcess("curl", {"--http1.0", "-s", "-S", "-o", s.scratch + "/curl.zip", url}));
         };
-        if (round % 2) {
-            mine();
-            theirs();
-        } else {
-            theirs();
-            mine();
-        }
+        bench::inTurns(round, mine, theirs);
     }
     QFile::remove(s.server.root() + QStringLiteral("/lum_big.zip"));
     QFile::remove(s.scratch + "/curl.zip");
-    const double dOurs = median(ours), dCurl = median(curl);
+    const double dOurs = bench::median(ours), dCurl = bench::median(curl);
     std::printf("download of a 100 MB archive, median of %d: liveupgrade %.0f ms, curl -o %.0f ms, ratio %.2f (target <= 1.20)\n",
                 kRounds, dOurs, dCurl, dOurs / dCurl);
     std::printf("peak memory during the download: %.1f MB (target < 64 MB)\n", double(peak) / 1024.0);
@@ -225,17 +212,11 @@ void benchInstall(const Setup& s)
                                   .ms);
         };
         auto theirs = [&] { unzip.push_back(runProcess("unzip", {"-o", "-q", zipPath, "-d", unzipDir})); };
-        if (round % 2) {
-            mine();
-            theirs();
-        } else {
-            theirs();
-            mine();
-        }
+        bench::inTurns(round, mine, theirs);
         if (!sameFiles(payload, s.program, names) || !sameFiles(payload, unzipDir, names))
             die("the installed files differ from the archived ones");
     }
-    const double iOurs = median(install), iUnzip = median(unzip);
+    const double iOurs = bench::median(install), iUnzip = bench::median(unzip);
     std::printf("install of %d listed files, median of %d: liveupgrade %.0f ms, unzip -o -q %.0f ms, ratio %.2f (target <= 1.50)\n",
                 kFiles, kRounds, iOurs, iUnzip, iOurs / iUnzip);
 }
@@ -245,7 +226,7 @@ void benchInstall(const Setup& s)
 int main()
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LUM_SOURCE_DIR", sourceDir().toLocal8Bit());
+    qputenv("LUM_SOURCE_DIR", bench::sourceDir().toLocal8Bit());
     qunsetenv("LUMETRA_SCRIPT");
     qunsetenv("LUMETRA_TRANSCRIPT");
     plat::test::TestEnv env;

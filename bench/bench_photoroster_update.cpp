@@ -8,6 +8,7 @@
 // Both run in process under the handler guard, with the main window shown and the grid
 // following the table, as a user runs them from the menu; the grid's repaint is part of the wait.
 #include "bench_util.h"
+#include "photoroster_bench.h"
 
 #include "WorkForm.h"
 #include "frmat.h"
@@ -17,17 +18,6 @@
 #include <plat/gui/dialogs.h>
 
 #include <QApplication>
-
-static int countRows(const QString& table)
-{
-    plat::db::Table t;
-    t.setDatabaseName(QStringLiteral("WexoPics"));
-    t.setTableName(table);
-    t.open();
-    const int n = t.recordCount();
-    t.close();
-    return n;
-}
 
 int main(int argc, char** argv)
 {
@@ -48,24 +38,11 @@ int main(int argc, char** argv)
     plat::App app(argc, argv, QStringLiteral("photoroster.exe"));
     plat::reloadConfig();
     plat::ScriptedDialogs dialogs;
-    auto failOnDialogs = [&dialogs](const char* when) {
-        if (dialogs.shown().isEmpty())
-            return;
-        std::fprintf(stderr, "%s showed a message:\n", when);
-        for (const QString& t : dialogs.texts())
-            std::fprintf(stderr, "  %s\n", qPrintable(t));
-        std::exit(1);
-    };
+    auto failOnDialogs = [&dialogs](const char* when) { bench::failOnDialogs(dialogs, when); };
 
     const QString data = scratch.driveC() + "/Bench/DATA";
     const QString pictures = data + "/Picture";
-    bench::writeFile(data + "/SY0001.DAT", QByteArray());
-    bench::writeFile(pictures + "/picdir.txt", QByteArray());
-    CreateForms();
-    plat::guarded([] { WorkGrid->StartUp(QStringLiteral("C:\\Bench\\DATA\\"), QStringLiteral("picdir.txt")); });
-    WorkGrid->resize(900, 600);
-    WorkGrid->show();
-    QApplication::processEvents();
+    bench::startOnEmptyExport(data);
     failOnDialogs("start-up");
 
     // The table Update starts from, made once and copied for each run.
@@ -98,8 +75,8 @@ int main(int argc, char** argv)
         updates.push_back(bench::msSince(t0));
         failOnDialogs("Update");
 
-        const int n = countRows(DirFileName);
-        if (countRows(QStringLiteral("New%1.db").arg(i)) != missing || n != missing + present) {
+        const int n = bench::countRows(QStringLiteral("WexoPics"), DirFileName);
+        if (bench::countRows(QStringLiteral("WexoPics"), QStringLiteral("New%1.db").arg(i)) != missing || n != missing + present) {
             std::fprintf(stderr, "Update left %d rows, expected %d\n", n, missing + present);
             return 1;
         }

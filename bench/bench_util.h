@@ -1,6 +1,7 @@
 #pragma once
-// Shared pieces of the photoroster benchmarks: a generated household export, a scratch platform
-// (drive C: and configuration folder), process timing and the sqlite3 shell baseline.
+// Shared pieces of the benchmarks: process timing (wall time and peak memory), medians, the source
+// folder; for the photoroster benchmarks also a generated household export, a scratch platform
+// (drive C: and configuration folder) and the sqlite3 shell baseline.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -115,6 +118,64 @@ inline double msSince(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// A program run to its end by spawnProcess.
+struct Spawned {
+    bool started = false;
+    int status = 0;       // the wait status
+    double seconds = 0;   // wall time
+    long peakKb = 0;      // the child's peak resident memory
+    int exitCode() const { return started && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+    bool ok() const { return exitCode() == 0; }
+};
+
+struct SpawnOptions {
+    std::string cwd;                    // the benchmark's own current folder when empty
+    std::vector<std::string> extraEnv;  // "NAME=value", added to this process's environment
+    std::string stdinFile;              // this process's standard input when empty
+    bool keepErrors = false;            // standard error stays this process's (else discarded)
+};
+
+// Runs a program (looked up on PATH) to its end with its output discarded.
+inline Spawned spawnProcess(const std::vector<std::string>& argv, const SpawnOptions& o = {})
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.insert(env.end(), o.extraEnv.begin(), o.extraEnv.end());
+    std::vector<char*> a, envp;
+    for (const auto& s : argv)
+        a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const auto& s : env)
+        envp.push_back(const_cast<char*>(s.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (!o.stdinFile.empty())
+        posix_spawn_file_actions_addopen(&fa, 0, o.stdinFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    if (!o.keepErrors)
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const std::string oldCwd = QDir::currentPath().toStdString();
+    Spawned r;
+    if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) {
+        posix_spawn_file_actions_destroy(&fa);
+        return r;
+    }
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if ((!o.cwd.empty() && chdir(oldCwd.c_str()) != 0) || rc != 0)
+        return r;
+    struct rusage ru {};
+    wait4(pid, &r.status, 0, &ru);
+    r.started = true;
+    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    r.peakKb = ru.ru_maxrss;
+    return r;
+}
+
 // Runs a program to its end (stdin from `stdinFile` when given, output discarded) and returns
 // its wall time in milliseconds; exits the benchmark when it cannot run or fails.
 inline double timeProcess(const QStringList& argv, const QString& stdinFile = {})
@@ -122,34 +183,38 @@ inline double timeProcess(const QStringList& argv, const QString& stdinFile = {}
     std::vector<std::string> args;
     for (const QString& a : argv)
         args.push_back(a.toStdString());
-    std::vector<char*> cargs;
-    for (std::string& a : args)
-        cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    const std::string in = stdinFile.isEmpty() ? std::string("/dev/null") : stdinFile.toStdString();
-    posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-
-    pid_t pid = 0;
-    const auto t0 = Clock::now();
-    const int err = posix_spawnp(&pid, cargs[0], &fa, nullptr, cargs.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (err != 0) {
-        std::fprintf(stderr, "cannot start %s\n", cargs[0]);
+    SpawnOptions o;
+    o.stdinFile = stdinFile.isEmpty() ? std::string("/dev/null") : stdinFile.toStdString();
+    const Spawned s = spawnProcess(args, o);
+    if (!s.started) {
+        std::fprintf(stderr, "cannot start %s\n", args[0].c_str());
         std::exit(2);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double ms = msSince(t0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed (status %d)\n", cargs[0], status);
+    if (!s.ok()) {
+        std::fprintf(stderr, "%s failed (status %d)\n", args[0].c_str(), s.status);
         std::exit(2);
     }
-    return ms;
+    return s.seconds * 1000;
+}
+
+// Runs ours and the yardstick of one round, each going first in turn (odd rounds ours first),
+// so that neither always meets the machine as the other left it.
+template <class Ours, class Theirs>
+void inTurns(int round, Ours ours, Theirs theirs)
+{
+    if (round % 2) {
+        ours();
+        theirs();
+    } else {
+        theirs();
+        ours();
+    }
+}
+
+// The folder of the sources (the parent of bench/).
+inline QString sourceDir()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral(".."));
 }
 
 inline double median(std::vector<double> v)

@@ -63,9 +63,13 @@ bool CopyFileBuffered(const QString& source, const QString& target);
 // Replaces the table file `name` of a folder by its template: sy0010 from the main data folder,
 // every other one from the demo folder. The template is copied beside the target under a
 // temporary name and put in its place only when the copy is complete, so a failure keeps the
-// folder's own table and shows "Could not copy the file ...". Nothing when source and target are
+// folder's own file and shows "Could not copy the file ...". Nothing when source and target are
 // one file.
 void RefreshFromDemo(const UpgradeRun& run, const QString& folder, const QString& name);
+// RefreshFromDemo of table.dat and table.idx as one: both templates are copied first, and only
+// when both copies are complete do they replace the folder's files. Otherwise the folder keeps
+// both of its own files, and each file that could not be copied gets its message.
+void RefreshTable(const UpgradeRun& run, const QString& folder, const QString& table);
 
 // --- The walk (InitChkWalk.cpp) ---
 

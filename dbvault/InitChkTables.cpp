@@ -109,6 +109,56 @@ void showCopyFailure(const QString& source, const QString& target)
     plat::showMessage(QStringLiteral("Could not copy the file ") + source + QStringLiteral(" to ") + target);
 }
 
+// One table file on its way from its template into a folder: sy0010 comes from the main data
+// folder, every other one from the demo folder. The template is copied beside the target under a
+// temporary name; commitCopy puts it in place. A target that may not be written is kept.
+struct StagedCopy {
+    QString source, target, temporary;
+    bool oneFile = false;    // source and target are one file: nothing to do
+    bool staged = false;     // the complete copy lies under the temporary name
+};
+
+StagedCopy stageCopy(const UpgradeRun& run, const QString& folder, const QString& name)
+{
+    StagedCopy c;
+    const bool fromDataFolder = name == QLatin1String("sy0010.dat") || name == QLatin1String("sy0010.idx");
+    c.source = fromDataFolder ? run.station.DataFolder + u'\\' + name
+                              : run.station.ProgramFolder + QStringLiteral("\\demo\\") + name;
+    c.target = folder + u'\\' + name;
+    c.temporary = folder + QStringLiteral("\\~") + name + QStringLiteral(".new");
+    c.oneFile = sameFile(c.source, c.target);
+    if (c.oneFile)
+        return c;
+    const int in = openSource(c.source);
+    if (in < 0)
+        return c;
+    Busy busy;
+    c.staged = !(plat::fileExists(c.target) && plat::isReadOnly(c.target)) && !plat::directoryExists(c.target) &&
+               copyInto(in, c.temporary);
+    ::close(in);
+    return c;
+}
+
+void discardCopy(const StagedCopy& c)
+{
+    if (c.staged)
+        ::unlink(QFile::encodeName(hostOf(c.temporary)).constData());
+}
+
+// Renames a staged copy over its target; false (and the copy removed) when it was not staged or
+// cannot be put in place.
+bool commitCopy(const StagedCopy& c)
+{
+    if (!c.staged)
+        return false;
+    const QByteArray from = QFile::encodeName(hostOf(c.temporary));
+    const QString targetHost = hostOf(c.target);
+    if (!targetHost.isEmpty() && ::rename(from.constData(), QFile::encodeName(targetHost).constData()) == 0)
+        return true;
+    ::unlink(from.constData());
+    return false;
+}
+
 } // namespace
 
 const QStringList& ObsoleteTables()
@@ -158,14 +208,21 @@ void CleanDataDirectory(const UpgradeRun& run, const QString& folder)
     // one is copied into Qel.ini only after both passes.
     const QString oldVersion = OldVersion(run);
     if (VersionLower(oldVersion, NewVersion(run))) {
-        struct Aside { const char* from; const char* to; const char* ext; };
-        static const Aside aside[] = {{"Fi0001", "fi1v", ".dat"}, {"Fi0001", "fi1v", ".idx"},
-                                      {"Fi0002", "fi2v", ".dat"}, {"Fi0002", "fi2v", ".idx"}};
-        // A rename that fails (its target is there already) leaves the table under its name.
-        for (const Aside& a : aside) {
-            const QString from = folder + u'\\' + QLatin1String(a.from) + QLatin1String(a.ext);
-            if (plat::fileExists(from))
-                plat::renameFile(from, folder + u'\\' + QLatin1String(a.to) + oldVersion + QLatin1String(a.ext));
+        // Each old file table is set aside whole, .dat then .idx. When either new name is taken
+        // already (an earlier run set a table aside) or a rename fails, the table stays whole
+        // under its name: a table whose two files carry different names is lost to the host.
+        struct Aside { const char* from; const char* to; };
+        for (const Aside& a : {Aside{"Fi0001", "fi1v"}, Aside{"Fi0002", "fi2v"}}) {
+            const QString from = folder + u'\\' + QLatin1String(a.from);
+            const QString to = folder + u'\\' + QLatin1String(a.to) + oldVersion;
+            const QString dat = QStringLiteral(".dat"), idx = QStringLiteral(".idx");
+            const bool hasDat = plat::fileExists(from + dat), hasIdx = plat::fileExists(from + idx);
+            if ((!hasDat && !hasIdx) || plat::fileExists(to + dat) || plat::fileExists(to + idx))
+                continue;
+            if (hasDat && !plat::renameFile(from + dat, to + dat))
+                continue;
+            if (hasIdx && !plat::renameFile(from + idx, to + idx) && hasDat)
+                plat::renameFile(to + dat, from + dat);
         }
     }
 
@@ -190,33 +247,31 @@ bool CopyFileBuffered(const QString& source, const QString& target)
 
 void RefreshFromDemo(const UpgradeRun& run, const QString& folder, const QString& name)
 {
-    const bool fromDataFolder = name == QLatin1String("sy0010.dat") || name == QLatin1String("sy0010.idx");
-    const QString source = fromDataFolder ? run.station.DataFolder + u'\\' + name
-                                          : run.station.ProgramFolder + QStringLiteral("\\demo\\") + name;
-    const QString target = folder + u'\\' + name;
-    if (sameFile(source, target))
-        return;
+    const StagedCopy copy = stageCopy(run, folder, name);
+    if (!copy.oneFile && !commitCopy(copy))
+        showCopyFailure(copy.source, copy.target);
+}
 
-    // The folder's own table is replaced only by a complete copy: the template goes beside it
-    // under a temporary name first, and a target that may not be written is kept.
-    const QString temporary = folder + QStringLiteral("\\~") + name + QStringLiteral(".new");
-    bool ok = false;
-    const int in = openSource(source);
-    if (in >= 0) {
-        Busy busy;
-        ok = !(plat::fileExists(target) && plat::isReadOnly(target)) && !plat::directoryExists(target) &&
-             copyInto(in, temporary);
-        ::close(in);
-        if (ok) {
-            const QByteArray from = QFile::encodeName(hostOf(temporary));
-            const QString targetHost = hostOf(target);
-            ok = !targetHost.isEmpty() && ::rename(from.constData(), QFile::encodeName(targetHost).constData()) == 0;
-            if (!ok)
-                ::unlink(from.constData());
+void RefreshTable(const UpgradeRun& run, const QString& folder, const QString& table)
+{
+    const StagedCopy copies[] = {stageCopy(run, folder, table + QStringLiteral(".dat")),
+                                 stageCopy(run, folder, table + QStringLiteral(".idx"))};
+    bool ready = true;
+    for (const StagedCopy& c : copies)
+        ready = ready && (c.oneFile || c.staged);
+    // Both files are replaced, or neither: a failure keeps the folder's own table whole.
+    for (const StagedCopy& c : copies) {
+        if (c.oneFile)
+            continue;
+        if (ready) {
+            if (!commitCopy(c))
+                showCopyFailure(c.source, c.target);
+        } else {
+            discardCopy(c);
+            if (!c.staged)
+                showCopyFailure(c.source, c.target);
         }
     }
-    if (!ok)
-        showCopyFailure(source, target);
 }
 
 } // namespace InitChk

@@ -114,14 +114,10 @@ void UpgradeDataDirectories(UpgradeRun& run)
                                              "the demo folder. Run the upgrade again once the backup can be made."));
             continue;
         }
-        for (const QString& table : RefreshedTables()) {
-            RefreshFromDemo(run, dir, table + QStringLiteral(".dat"));
-            RefreshFromDemo(run, dir, table + QStringLiteral(".idx"));
-        }
-        if (!isFolderNamed(name, "DATA")) {
-            RefreshFromDemo(run, dir, QStringLiteral("sy0010.dat"));
-            RefreshFromDemo(run, dir, QStringLiteral("sy0010.idx"));
-        }
+        for (const QString& table : RefreshedTables())
+            RefreshTable(run, dir, table);
+        if (!isFolderNamed(name, "DATA"))
+            RefreshTable(run, dir, QStringLiteral("sy0010"));
     }
 }
 
@@ -135,10 +131,8 @@ void AddMissingSystemTables(UpgradeRun& run)
             continue;
         for (const QString& table : AddedTables()) {
             if (plat::fileExists(run.station.ProgramFolder + QStringLiteral("\\DEMO\\") + table + QStringLiteral(".dat")) &&
-                !plat::fileExists(dir + u'\\' + table + QStringLiteral(".dat"))) {
-                RefreshFromDemo(run, dir, table + QStringLiteral(".dat"));
-                RefreshFromDemo(run, dir, table + QStringLiteral(".idx"));
-            }
+                !plat::fileExists(dir + u'\\' + table + QStringLiteral(".dat")))
+                RefreshTable(run, dir, table);
         }
     }
 }

@@ -6,28 +6,15 @@
 # configuration. Everything lives in a scratch folder (demo/out/Publish/). The login dialogs are
 # answered from a script; without a display the program runs offscreen, saves a picture of its
 # window and ends; with one, the window stays until you close it.
-set -euo pipefail
-
-HERE="$(cd "$(dirname "$0")" && pwd)"
+source "$(dirname "$0")/lib.sh"
+demo_start Publish out/Publish "$@"
 ROOT="$(cd "$HERE/.." && pwd)"
-if [ $# -lt 1 ]; then
-  echo "usage: demo/Publish.sh BUILD_DIR" >&2
-  exit 2
-fi
-BUILD="$(cd "$1" 2>/dev/null && pwd)" || { echo "demo: build folder '$1' not found" >&2; exit 1; }
-EXE="$BUILD/Publish/Publish"
-if [ ! -x "$EXE" ]; then
-  echo "demo: Publish has not been built yet ($EXE is missing); build it first (make build)." >&2
-  exit 1
-fi
 if ! /usr/bin/python3 -c "import pyftpdlib" 2>/dev/null; then
   echo "demo: the FTP peer needs python3-pyftpdlib (make deps)." >&2
   exit 1
 fi
 
-OUT="$HERE/out/Publish"
-rm -rf "$OUT"
-mkdir -p "$OUT/drive_c/Work" "$OUT/config" "$OUT/host/home/public_html" "$OUT/host/http"
+mkdir -p "$OUT/drive_c/Work" "$OUT/host/home/public_html" "$OUT/host/http"
 cp -R "$HERE/data/Publish" "$OUT/drive_c/Web"
 
 # The web host: FTP user "church" with password "grace", and the parameter script.
@@ -55,7 +42,7 @@ fi
 FTP_PORT="$(cat "$OUT/host/ftp-port")"
 HTTP_PORT="$(cat "$OUT/host/http-port")"
 
-cat > "$OUT/config/platform.ini" <<INI
+demo_config <<INI
 [Drives]
 C=$OUT/drive_c
 
@@ -63,43 +50,26 @@ C=$OUT/drive_c
 WebFtpPort=$FTP_PORT
 WebHttpPort=$HTTP_PORT
 INI
-: > "$OUT/config/engine.ini"
 printf '[Server]\r\nWexo_Server=127.0.0.1\r\n' > "$OUT/drive_c/Work/webtop.ini"
 
-export LUMETRA_CONFIG_DIR="$OUT/config"
-export LUMETRA_TRANSCRIPT="$OUT/transcript.txt"
 export LUMETRA_NET_LOOPBACK_ONLY=1
 SCRIPT="$OUT/script.txt"
 SHOT="$OUT/Publish_Form.png"
 printf 'text church\ntext grace\ngrab %s\n' "$SHOT" > "$SCRIPT"
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if demo_has_display; then
   echo stay >> "$SCRIPT"
   echo "demo: publishing; close the Publish window to end the demo."
 else
-  export QT_QPA_PLATFORM=offscreen
-  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    mkdir -m 700 -p "$OUT/runtime"
-    export XDG_RUNTIME_DIR="$OUT/runtime"
-  fi
+  demo_offscreen
   echo "demo: no display; running Publish unattended (offscreen)."
 fi
 export LUMETRA_SCRIPT="$SCRIPT"
 
 echo "demo: page folder C:\\Web\\ = $OUT/drive_c/Web; web host 127.0.0.1 (FTP port $FTP_PORT, HTTP port $HTTP_PORT)"
-set +e
-(cd "$OUT/drive_c/Work" && timeout 120 "$EXE" 'C:\Web\' 4711 'Worship times' 'Grace & peace to you' lm_background.gif 'Welcome to Grace!')
-rc=$?
-set -e
+cd "$OUT/drive_c/Work"
+demo_run timeout 120 "$EXE" 'C:\Web\' 4711 'Worship times' 'Grace & peace to you' lm_background.gif 'Welcome to Grace!'
 
-if [ -s "$OUT/transcript.txt" ]; then
-  echo "demo: dialogs (transcript):"
-  sed 's/^/  /' "$OUT/transcript.txt"
-fi
-if [ "$rc" -ne 0 ]; then
-  [ "$rc" -eq 124 ] && echo "demo: Publish did not end within 120 seconds." >&2
-  echo "demo: Publish ended with exit code $rc." >&2
-  exit "$rc"
-fi
+demo_end "dialogs (transcript)" 120
 echo "demo: FTP commands the web host received:"
 sed 's/^/  /' "$OUT/host/ftp-commands.log"
 echo "demo: uploaded files (compared with the page folder):"

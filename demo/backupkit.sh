@@ -7,30 +7,17 @@
 #      disk first) and the folder archive into C:\Lumetra\FROMFOLDER\ (operation 7);
 #   4. both compared with the demo data.
 #   demo/backupkit.sh BUILD_DIR
-set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+demo_start backupkit out/backupkit "$@"
 
-HERE="$(cd "$(dirname "$0")" && pwd)"
-if [ $# -lt 1 ]; then
-  echo "usage: demo/backupkit.sh BUILD_DIR" >&2
-  exit 2
-fi
-BUILD="$(cd "$1" 2>/dev/null && pwd)" || { echo "demo: build folder '$1' not found" >&2; exit 1; }
-EXE="$BUILD/backupkit/backupkit"
-if [ ! -x "$EXE" ]; then
-  echo "demo: backupkit has not been built yet ($EXE is missing); build it first (make build)." >&2
-  exit 1
-fi
-
-OUT="$HERE/out/backupkit"
-rm -rf "$OUT"
 C="$OUT/drive_c"
 MEDIA="$OUT/media"
-mkdir -p "$C/Lumetra" "$C/Windows" "$OUT/config" "$MEDIA/A"
+mkdir -p "$C/Lumetra" "$C/Windows" "$MEDIA/A"
 cp -R "$HERE/data/DEMO" "$C/Lumetra/DEMO"
 DEMO="$C/Lumetra/DEMO"
 
 write_config() { # $1: capacity of drive A: in bytes
-  cat > "$OUT/config/platform.ini" <<INI
+  demo_config <<INI
 [Drives]
 C=$C
 A=$MEDIA/A
@@ -43,14 +30,7 @@ Windows=C:\\Windows
 INI
 }
 write_config 1457664
-: > "$OUT/config/engine.ini"
-export LUMETRA_CONFIG_DIR="$OUT/config"
-export LUMETRA_TRANSCRIPT="$OUT/transcript.txt"
-export QT_QPA_PLATFORM=offscreen
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  mkdir -m 700 -p "$OUT/runtime"
-  export XDG_RUNTIME_DIR="$OUT/runtime"
-fi
+demo_offscreen
 
 # The demo data folder has no fi or pe tables and no m or g pictures: each of those entries
 # gives the skip message and its question, answered "go on".

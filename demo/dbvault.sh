@@ -8,25 +8,12 @@
 # backed up and refreshed; Archive, which holds synodv1.zip and so is not backed up; Notes, which
 # is no data folder). The run answers its message boxes unattended (their texts are printed) and
 # saves a picture of the backup window as it starts on the first data folder.
-set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+demo_start dbvault out/dbvault "$@"
 
-HERE="$(cd "$(dirname "$0")" && pwd)"
-if [ $# -lt 1 ]; then
-  echo "usage: demo/dbvault.sh BUILD_DIR" >&2
-  exit 2
-fi
-BUILD="$(cd "$1" 2>/dev/null && pwd)" || { echo "demo: build folder '$1' not found" >&2; exit 1; }
-EXE="$BUILD/dbvault/dbvault"
-if [ ! -x "$EXE" ]; then
-  echo "demo: dbvault has not been built yet ($EXE is missing); build it first (make build)." >&2
-  exit 1
-fi
-
-OUT="$HERE/out/dbvault"
-rm -rf "$OUT"
 C="$OUT/drive_c"
 P="$C/Vavid"
-mkdir -p "$C/Windows" "$P/DEMO/Picture" "$OUT/config"
+mkdir -p "$C/Windows" "$P/DEMO/Picture"
 
 # A table file: a few thousand records of text, so the backups have something to compress.
 table() {
@@ -57,14 +44,13 @@ printf 'handed in to the synod\r\n' > "$P/Archive/synodv1.zip"
 mkdir -p "$P/Notes"; printf 'minutes\r\n' > "$P/Notes/minutes.txt"
 pair "$P/Notes/fi0013" "stray fi0013" 10
 
-cat > "$OUT/config/platform.ini" <<INI
+demo_config <<INI
 [Drives]
 C=$C
 
 [Folders]
 Windows=C:\\Windows
 INI
-: > "$OUT/config/engine.ini"
 
 # What the installation holds: one line per file, its path under the program folder and a digest.
 snapshot() { (cd "$P" && find . -type f -print0 | sort -z | xargs -0 md5sum | sed 's|  \./|\t|') > "$1"; }
@@ -72,29 +58,12 @@ snapshot "$OUT/before.txt"
 
 SHOT="$OUT/backup-window.png"
 echo "grab $SHOT" > "$OUT/script.txt"
-export LUMETRA_CONFIG_DIR="$OUT/config"
 export LUMETRA_SCRIPT="$OUT/script.txt"
-export LUMETRA_TRANSCRIPT="$OUT/transcript.txt"
-export QT_QPA_PLATFORM=offscreen
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  mkdir -m 700 -p "$OUT/runtime"
-  export XDG_RUNTIME_DIR="$OUT/runtime"
-fi
+demo_offscreen
 echo "demo: program and base folder C:\\Vavid = $P"
 echo "demo: running dbvault unattended (offscreen) ..."
-set +e
-timeout 120 "$EXE"
-rc=$?
-set -e
-if [ -s "$OUT/transcript.txt" ]; then
-  echo "demo: dialogs (kind, caption, text, answer):"
-  sed 's/^/  /' "$OUT/transcript.txt"
-fi
-if [ "$rc" -ne 0 ]; then
-  [ "$rc" -eq 124 ] && echo "demo: dbvault did not end within 120 seconds." >&2
-  echo "demo: dbvault ended with exit code $rc." >&2
-  exit "$rc"
-fi
+demo_run timeout 120 "$EXE"
+demo_end "dialogs (kind, caption, text, answer)" 120
 snapshot "$OUT/after.txt"
 
 # What changed, file by file (a renamed file shows as removed and added with the same digest).

@@ -9,26 +9,13 @@
 # the questions are yours; without one the run answers Yes to both. Afterwards the demo shows
 # what was installed, the recorded version, the report dictionary set aside, the server's log
 # and what the launcher was asked to start.
-set -euo pipefail
-
-HERE="$(cd "$(dirname "$0")" && pwd)"
-if [ $# -lt 1 ]; then
-  echo "usage: demo/liveupgrade.sh BUILD_DIR" >&2
-  exit 2
-fi
-BUILD="$(cd "$1" 2>/dev/null && pwd)" || { echo "demo: build folder '$1' not found" >&2; exit 1; }
-EXE="$BUILD/liveupgrade/liveupgrade"
-if [ ! -x "$EXE" ]; then
-  echo "demo: liveupgrade has not been built yet ($EXE is missing); build it first (make build)." >&2
-  exit 1
-fi
+source "$(dirname "$0")/lib.sh"
+demo_start liveupgrade out/liveupgrade "$@"
 command -v zip >/dev/null || { echo "demo: Info-ZIP zip is needed to make the demo update (make deps)." >&2; exit 1; }
 
-OUT="$HERE/out/liveupgrade"
-rm -rf "$OUT"
 PROGRAM="$OUT/drive_c/Lumetra"
 DATA="$OUT/server_f/CHURCH/DATA"
-mkdir -p "$PROGRAM" "$DATA" "$OUT/server/downloads" "$OUT/update" "$OUT/config"
+mkdir -p "$PROGRAM" "$DATA" "$OUT/server/downloads" "$OUT/update"
 
 # The installation as it stands: version 801.
 printf 'wexo.exe of version 801\r\n' > "$PROGRAM/wexo.exe"
@@ -64,7 +51,7 @@ for _ in $(seq 1 100); do [ -s "$OUT/port" ] && break; sleep 0.05; done
 [ -s "$OUT/port" ] || { echo "demo: the HTTP peer did not start" >&2; exit 1; }
 PORT="$(cat "$OUT/port")"
 
-cat > "$OUT/config/platform.ini" <<INI
+demo_config <<INI
 [Drives]
 C=$OUT/drive_c
 F=$OUT/server_f
@@ -78,44 +65,22 @@ Update=127.0.0.1:$PORT
 [Launchers]
 wexo.exe=$OUT/wexo-standin.sh
 INI
-: > "$OUT/config/engine.ini"
-export LUMETRA_CONFIG_DIR="$OUT/config"
-export LUMETRA_TRANSCRIPT="$OUT/transcript.txt"
 export LUMETRA_NET_LOOPBACK_ONLY=1
 echo "demo: update server on 127.0.0.1:$PORT serving $OUT/server/downloads"
 echo "demo: program folder C:\\Lumetra = $PROGRAM; data folder F:\\CHURCH\\DATA = $DATA"
 ARGS=('C:\Lumetra' 'F:\CHURCH\DATA' 801 KELDRUX Version9)
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if demo_has_display; then
   echo "demo: answer the two questions (Yes installs version 805)."
-  set +e
-  "$EXE" "${ARGS[@]}"
-  rc=$?
-  set -e
+  demo_run "$EXE" "${ARGS[@]}"
 else
   printf 'answer Yes\nanswer Yes\n' > "$OUT/script.txt"
   export LUMETRA_SCRIPT="$OUT/script.txt"
-  export QT_QPA_PLATFORM=offscreen
-  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    mkdir -m 700 -p "$OUT/runtime"
-    export XDG_RUNTIME_DIR="$OUT/runtime"
-  fi
+  demo_offscreen
   echo "demo: no display; running liveupgrade unattended (offscreen), answering Yes twice."
-  set +e
-  timeout 120 "$EXE" "${ARGS[@]}"
-  rc=$?
-  set -e
+  demo_run timeout 120 "$EXE" "${ARGS[@]}"
 fi
-
-if [ -s "$OUT/transcript.txt" ]; then
-  echo "demo: transcript (kind, caption, text, answer):"
-  sed 's/^/  /' "$OUT/transcript.txt"
-fi
-if [ "$rc" -ne 0 ]; then
-  [ "$rc" -eq 124 ] && echo "demo: liveupgrade did not end within 120 seconds." >&2
-  echo "demo: liveupgrade ended with exit code $rc." >&2
-  exit "$rc"
-fi
+demo_end "transcript (kind, caption, text, answer)" 120
 echo "demo: requests the update server answered:"
 sed 's/^/  /' "$OUT/requests.log"
 show_folder() {

@@ -7,37 +7,15 @@
 # With a display the picture editor opens as usual; without one it runs unattended on the
 # offscreen platform: it scales the picture to the directory's size, saves it as JPEG, previews
 # the picture report to a PDF file, saves pictures of its windows and ends.
-set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+demo_start portraitdesk out/portraitdesk "$@"
 
-HERE="$(cd "$(dirname "$0")" && pwd)"
-if [ $# -lt 1 ]; then
-  echo "usage: demo/portraitdesk.sh BUILD_DIR" >&2
-  exit 2
-fi
-BUILD="$(cd "$1" 2>/dev/null && pwd)" || { echo "demo: build folder '$1' not found" >&2; exit 1; }
-EXE="$BUILD/portraitdesk/portraitdesk"
-if [ ! -x "$EXE" ]; then
-  echo "demo: portraitdesk has not been built yet ($EXE is missing); build it first (make build)." >&2
-  exit 1
-fi
-
-OUT="$HERE/out/portraitdesk"
-rm -rf "$OUT"
-mkdir -p "$OUT/drive_c/Lumetra" "$OUT/drive_c/Windows" "$OUT/config"
+mkdir -p "$OUT/drive_c/Lumetra" "$OUT/drive_c/Windows"
 cp -R "$HERE/data/DEMO" "$OUT/drive_c/Lumetra/DEMO"
-cat > "$OUT/config/platform.ini" <<INI
-[Drives]
-C=$OUT/drive_c
-
-[Folders]
-Windows=C:\\Windows
-INI
-: > "$OUT/config/engine.ini"
+demo_config_c
 # The host's current member, for Refresh Picture.
 printf '[General]\r\nPictureLabel=Anderson, Robert & Linda\r\nPicturePath=C:\\Lumetra\\DEMO\\Picture\\h1002.jpg\r\n' \
   > "$OUT/drive_c/Lumetra/Qel.ini"
-export LUMETRA_CONFIG_DIR="$OUT/config"
-export LUMETRA_TRANSCRIPT="$OUT/transcript.txt"
 
 LABEL='Anderson, Robert & Linda'
 TARGET='C:\Lumetra\DEMO\Picture\h1002.jpg'
@@ -45,12 +23,9 @@ PROGRAM='C:\Lumetra\'
 PICTURE="$OUT/drive_c/Lumetra/DEMO/Picture/h1002.jpg"
 echo "demo: member picture $TARGET = $PICTURE"
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if demo_has_display; then
   echo "demo: starting portraitdesk; close its window to end the demo."
-  set +e
-  "$EXE" "$LABEL" "$TARGET" "$PROGRAM"
-  rc=$?
-  set -e
+  demo_run "$EXE" "$LABEL" "$TARGET" "$PROGRAM"
 else
   SHOT="$OUT/portraitdesk-main.png"
   SCALED="$OUT/portraitdesk-scaled.png"
@@ -67,27 +42,11 @@ else
     echo "close"
   } > "$SCRIPT"
   export LUMETRA_SCRIPT="$SCRIPT"
-  export QT_QPA_PLATFORM=offscreen
-  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    mkdir -m 700 -p "$OUT/runtime"
-    export XDG_RUNTIME_DIR="$OUT/runtime"
-  fi
+  demo_offscreen
   echo "demo: no display; running portraitdesk unattended (offscreen)."
-  set +e
-  timeout 120 "$EXE" "$LABEL" "$TARGET" "$PROGRAM"
-  rc=$?
-  set -e
+  demo_run timeout 120 "$EXE" "$LABEL" "$TARGET" "$PROGRAM"
 fi
-
-if [ -s "$OUT/transcript.txt" ]; then
-  echo "demo: transcript:"
-  sed 's/^/  /' "$OUT/transcript.txt"
-fi
-if [ "$rc" -ne 0 ]; then
-  [ "$rc" -eq 124 ] && echo "demo: portraitdesk did not end within 120 seconds." >&2
-  echo "demo: portraitdesk ended with exit code $rc." >&2
-  exit "$rc"
-fi
+demo_end "transcript" 120
 if [ -n "${PDF:-}" ]; then
   for f in "$SHOT" "$SCALED" "$PDF"; do
     if [ ! -s "$f" ]; then

@@ -302,14 +302,15 @@ void TBackupForm::RunRestore()
     }
     XceedZip1.zipFileName = ZipPath;
     XceedZip1.extractDirectory = DataPath;
-    restoreFolder_ = DataPath;
+    restoreNote_ = QStringLiteral(" - Nothing was restored; the folder ") + DataPath + QStringLiteral(" is unchanged");
     ZipResult = XceedZip1.extract(false);
     if (succeeded(ZipResult)) {
         if (Selection == 1) {
             setWindowTitle(QStringLiteral("Lumetra Restore of Pictures"));
             list << QStringLiteral("h*.*") << QStringLiteral("m*.*") << QStringLiteral("g*.*");
             XceedZip1.extractDirectory = DataPath + QStringLiteral("Picture\\");
-            restoreFolder_ = XceedZip1.extractDirectory;
+            restoreNote_ = QStringLiteral(" - The data tables were restored; the folder ") +
+                           XceedZip1.extractDirectory + QStringLiteral(" is unchanged");
             ProgressBar1->setRange(0, 100);
             ProgressBar1->setValue(0);
             ZipResult = XceedZip1.extract(false);
@@ -350,13 +351,14 @@ QString TBackupForm::ZipErrorText(int code, const QString& targetDevice)
     }
 }
 
-// A failed restore has changed nothing (its files are put in place only when all are good), and
-// its message says so.
+// A failed extraction has changed nothing (its files are put in place only when all are good),
+// and the message says so (after the pictures pass of a selection-1 restore: that the tables
+// came back but the pictures did not).
 void TBackupForm::ShowZipError()
 {
     QString text = QStringLiteral("Error occurred - ") + ZipErrorText(ZipResult, TargetDevice);
     if (restoring())
-        text += QStringLiteral(" - Nothing was restored; the folder ") + restoreFolder_ + QStringLiteral(" is unchanged");
+        text += restoreNote_;
     plat::showMessage(text);
 }
 

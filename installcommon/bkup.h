@@ -97,5 +97,5 @@ private:
     QStringList args_;
     bool ownArgs_ = false;
     bool activated_ = false;
-    QString restoreFolder_;   // the folder of the running extraction (for its failure message)
+    QString restoreNote_;     // what a failed extraction left as it was (ends its failure message)
 };

@@ -12,6 +12,7 @@
 #include <plat/gui/progressbar.h>
 #include <plat/gui/statusline.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -80,8 +81,7 @@ TUpdate_Form::TUpdate_Form(QWidget* parent) : QWidget(parent)
     NMHTTP1.OnDisconnect = [this] { NMHTTP1Disconnect(); };
     NMHTTP1.OnHostResolved = [this] { NMHTTP1HostResolved(); };
     NMHTTP1.OnPacketRecvd = [this](qint64 received, qint64 total) { NMHTTP1PacketRecvd(received, total); };
-    // Close stops a download at once: once the program is asked to end, nothing more is fetched.
-    NMHTTP1.Progress = [](qint64, qint64) { return !plat::App::quitRequested(); };
+    // Close stops a download at once through the application's progress hook (net.h).
 }
 
 void TUpdate_Form::setLaunchArguments(const QStringList& args)
@@ -102,10 +102,18 @@ QString TUpdate_Form::UpdateServer()
     return plat::config().server(QStringLiteral("update"), kDefaultServer);
 }
 
+// Each text is painted at once, except in a burst (an install of many files), where the line is
+// painted at most every 20 ms; the text itself is always the newest.
 void TUpdate_Form::Status(const QString& text)
 {
     statusHistory_ << text;
-    Edit1->Show(text);
+    if (!statusPainted_.isValid() || statusPainted_.elapsed() >= 20) {
+        Edit1->Show(text);
+        statusPainted_.start();
+    } else {
+        Edit1->setText(text);
+        Edit1->setCursorPosition(0);
+    }
     emit statusShown(text);
 }
 
@@ -136,9 +144,9 @@ void TUpdate_Form::b_cancelClick()
     plat::App::requestQuit();
 }
 
-// The whole run. An install that fails is put back, and the run goes on as if it had not been
-// asked for (no version recorded, dictionary set aside, host started); an unexpected failure
-// ends the program without starting the host.
+// The whole run. An install that fails is put back and says why; like any other failure in the
+// run it then ends the program at once: no version is recorded, the dictionary stays and the host
+// is not started.
 void TUpdate_Form::b_startupClick()
 {
     try {
@@ -173,15 +181,14 @@ void TUpdate_Form::b_startupClick()
         // A failed download leaves nothing to install: the question is not asked.
         if (proceed_ && downloaded_
             && askYes(QStringLiteral("System is ready to install software. Continue?"))) {
-            bool installed = false;
             try {
                 InstallUpdateFiles();
-                installed = true;
             } catch (const InstallError& e) {
                 plat::showMessage(e.message());
+                plat::App::requestQuit();
+                return;
             }
-            if (installed)
-                RecordInstalledVersion();
+            RecordInstalledVersion();
         }
 
         SetAsideReportDictionary();
@@ -208,7 +215,13 @@ bool TUpdate_Form::CheckNewestVersion()
         currentDownload_ = kVersionInfo;
         try {
             NMHTTP1.Get(UpdateServer() + QStringLiteral("/downloads/versioninfo.ini"));
-        } catch (const plat::http::TransferError&) {
+        } catch (const plat::http::TransferError& e) {
+            // Close stopped the request: nothing more is fetched or asked, and the run ends as
+            // after the answer No (dictionary set aside, host started).
+            if (e.aborted() && plat::App::quitRequested()) {
+                proceed_ = false;
+                return true;
+            }
             plat::showMessage(QStringLiteral("Problem downloading Version information - Process Aborted"));
             LaunchMainProgram();
             return false;
@@ -293,17 +306,14 @@ void TUpdate_Form::InstallUpdateFiles()
         install.add(entry, dataDir_, programDir_);
     install.check();
 
+    // An empty entry has its step in the status line and installs nothing.
     for (const QString& entry : codeFiles) {
-        if (entry.isEmpty())
-            continue;
         Status(QStringLiteral("Installing New Code Files - ") + entry);
         install.stage(entry, programDir_);
     }
     Status(QStringLiteral("New Code has been loaded"));
     Status(QStringLiteral("Installing New Resource Files"));
     for (const QString& entry : dataFiles) {
-        if (entry.isEmpty())
-            continue;
         Status(QStringLiteral("Installing New Resource Files - ") + entry);
         install.stage(entry, dataDir_);
     }

@@ -4,6 +4,7 @@
 // report dictionary aside and start the host again.
 #include <plat/core/httpclient.h>
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -77,6 +78,7 @@ private:
     bool runStarted_ = false;
     bool runFinished_ = false;
     QStringList statusHistory_;
+    QElapsedTimer statusPainted_;
 
     // Run state.
     QString programDir_, dataDir_, currentVersion_, token_, section_;

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -65,6 +67,16 @@ QString slashes(QString name)
     return name.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
+// "./Reports/std.rpt" is "Reports/std.rpt": a "." folder names the folder it is in.
+QString withoutDotFolders(const QString& name)
+{
+    QStringList parts = name.split(QLatin1Char('/'));
+    const QString bare = parts.takeLast();
+    parts.removeAll(QStringLiteral("."));
+    parts.append(bare);
+    return parts.join(QLatin1Char('/'));
+}
+
 QString backslashes(QString name)
 {
     return name.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -114,11 +126,12 @@ void StagedInstall::open()
     const QList<plat::zip::EntryInfo> entries = zip_->entries();
     for (int i = 0; i < entries.size(); ++i) {
         const plat::zip::EntryInfo& e = entries[i];
-        const QString stored = e.isFolder ? e.name.chopped(1) : e.name;
+        // A folder entry is unsafe where a file inside it would be ("./" names the folder itself).
+        const QString stored = e.isFolder ? e.name + QStringLiteral("x") : e.name;
         if (plat::zip::unsafeEntryName(stored))
             fail(QStringLiteral("the archive ") + name + QStringLiteral(" holds the entry ") + e.name
                  + QStringLiteral(", which points outside its folder"));
-        storedNames_.append(e.isFolder ? QString() : slashes(e.name));
+        storedNames_.append(e.isFolder ? QString() : withoutDotFolders(slashes(e.name)));
         if (e.isFolder)
             continue;
         byBareName_[plat::zip::bareName(storedNames_[i]).toLower()].append(i);
@@ -259,12 +272,20 @@ void StagedInstall::commit()
     }
     committed_ = true;
 
+    // A namesake is never a file this install put in place, by whatever name it is reached (one
+    // folder under two names: another drive mapped to it, a link).
+    QSet<QPair<quint64, quint64>> installed;
+    for (const Item& item : items_) {
+        struct stat st {};
+        if (statPath(item.target, st))
+            installed.insert({quint64(st.st_dev), quint64(st.st_ino)});
+    }
     for (const Item& item : items_) {
         if (item.namesake.isEmpty())
             continue;
         struct stat st {};
         if (!targets_.contains(item.namesake) && statPath(item.namesake, st) && S_ISREG(st.st_mode)
-            && (st.st_mode & 0222) != 0)
+            && (st.st_mode & 0222) != 0 && !installed.contains({quint64(st.st_dev), quint64(st.st_ino)}))
             removeFile(item.namesake);
     }
     // The replaced files, no longer needed.

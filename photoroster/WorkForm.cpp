@@ -90,12 +90,7 @@ TWorkGrid::TWorkGrid(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Record Maintenance Form"));
     resize(642, 388);
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    ToolBar1 = plat::addFixedToolBar(this, QStringLiteral("ToolBar1"));
 
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);

@@ -60,13 +60,7 @@ TfrmLumtPict::TfrmLumtPict(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Lumetra Picture"));
     resize(382, 415);
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setFixedHeight(kToolBarHeight);
-    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    ToolBar1 = plat::addFixedToolBar(this, QStringLiteral("ToolBar1"), kToolBarHeight);
 
     // The client area scrolls when Image1 reaches beyond it.
     ClientArea = new QScrollArea(this);

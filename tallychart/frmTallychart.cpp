@@ -5,6 +5,7 @@
 #include <plat/core/delphi.h>
 #include <plat/gui/app.h>
 #include <plat/gui/chartview.h>
+#include <plat/gui/commands.h>
 #include <plat/gui/dialogs.h>
 #include <plat/gui/preview.h>
 #include <plat/paint/icons.h>
@@ -42,13 +43,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Lumetra Graphs"));
     resize(541, 487);
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setFixedHeight(kToolBarHeight);
-    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    ToolBar1 = plat::addFixedToolBar(this, QStringLiteral("ToolBar1"), kToolBarHeight);
     using plat::icons::Picture;
     Sp_Print = addSpeedButton(QStringLiteral("Sp_Print"), plat::icons::icon(Picture::Preview),
                               &TForm1::Sp_PrintClick);
@@ -123,24 +118,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
 QToolButton* TForm1::addSpeedButton(const QString& name, const QIcon& icon, void (TForm1::*handler)())
 {
-    auto* b = new QToolButton(ToolBar1);
-    b->setObjectName(name);
-    b->setIcon(icon);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);     // a speed button leaves the focus where it is
-    b->setFixedSize(23, 22);
-    ToolBar1->addWidget(b);
-    plat::onEvent(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
-    return b;
+    return plat::addSpeedButton(ToolBar1, name, QString(), icon, this, [this, handler] { (this->*handler)(); });
 }
 
 QAction* TForm1::addItem(QMenu* menu, const QString& name, const QString& caption,
                          void (TForm1::*handler)())
 {
-    auto* a = menu->addAction(caption);
-    a->setObjectName(name);
-    plat::onEvent(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    return a;
+    return plat::addMenuItem(menu, name, caption, QIcon(), this, [this, handler] { (this->*handler)(); });
 }
 
 // Leaving Text1 for another control of the window applies the title; opening a menu or

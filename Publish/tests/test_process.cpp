@@ -3,13 +3,11 @@
 // LUMETRA_SCRIPT with a LUMETRA_TRANSCRIPT.
 #include <plat/testkit/ftppeer.h>
 #include <plat/testkit/httppeer.h>
-#include <plat/testkit/testenv.h>
+#include <plat/testkit/programrun.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 using lumtest::FtpPeer;
@@ -33,32 +31,12 @@ protected:
     }
     QString work() const { return env.drive('C') + "/Work"; }
 
-    struct Result { int exitCode = -1; QStringList transcript; };
+    using Result = plat::test::ProgramRun;
     Result run(const QStringList& args, const QStringList& script)
     {
-        const QString scriptPath = env.root() + "/script.txt";
-        const QString transcriptPath = env.root() + "/transcript.txt";
-        env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
-        QFile::remove(transcriptPath);
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("LUMETRA_CONFIG_DIR", env.configDir());
-        e.insert("LUMETRA_SCRIPT", scriptPath);
-        e.insert("LUMETRA_TRANSCRIPT", transcriptPath);
-        e.insert("LUMETRA_NET_LOOPBACK_ONLY", "1");
-        e.insert("LUMETRA_NET_LIMITS", "10000,1,10");
-        e.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(e);
-        p.setWorkingDirectory(work());
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(qEnvironmentVariable("PUBLISH_EXE"), args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << "Publish did not end";
-        Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        QFile t(transcriptPath);
-        if (t.open(QIODevice::ReadOnly))
-            r.transcript = QString::fromUtf8(t.readAll()).split('\n', Qt::SkipEmptyParts);
-        return r;
+        plat::test::RunOptions o;
+        o.environment = {{"LUMETRA_NET_LOOPBACK_ONLY", "1"}, {"LUMETRA_NET_LIMITS", "10000,1,10"}};
+        return plat::test::runProgram(env, qEnvironmentVariable("PUBLISH_EXE"), script, args, work(), o);
     }
 
     plat::test::TestEnv env;

@@ -1,13 +1,11 @@
 // The built program run as the host runs it: five launch arguments, the platform configuration,
 // dialogs answered from LUMETRA_SCRIPT (with shell lines that swap the diskette in A: when a
 // prompt comes) and a LUMETRA_TRANSCRIPT.
-#include <plat/testkit/testenv.h>
+#include <plat/testkit/programrun.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -36,32 +34,10 @@ protected:
         env.writeFile(data + "/Picture/g1.jpg", "group picture");
     }
 
-    struct Result {
-        int exitCode = -1;
-        QStringList transcript;
-    };
+    using Result = plat::test::ProgramRun;
     Result run(const QStringList& args, const QStringList& script)
     {
-        const QString scriptPath = env.root() + "/script.txt", transcript = env.root() + "/transcript.txt";
-        env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
-        QFile::remove(transcript);
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("LUMETRA_CONFIG_DIR", env.configDir());
-        e.insert("LUMETRA_SCRIPT", scriptPath);
-        e.insert("LUMETRA_TRANSCRIPT", transcript);
-        e.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(e);
-        p.setWorkingDirectory(media);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(qEnvironmentVariable("BACKUPKIT_EXE"), args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << "backupkit did not end";
-        Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        QFile t(transcript);
-        if (t.open(QIODevice::ReadOnly))
-            r.transcript = QString::fromUtf8(t.readAll()).split('\n', Qt::SkipEmptyParts);
-        return r;
+        return plat::test::runProgram(env, qEnvironmentVariable("BACKUPKIT_EXE"), script, args, media);
     }
 
     plat::test::TestEnv env;

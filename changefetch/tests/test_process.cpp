@@ -1,14 +1,12 @@
 // The built program run as the host runs it: launch arguments, current folder, the platform
 // configuration, and dialogs answered from LUMETRA_SCRIPT with a LUMETRA_TRANSCRIPT.
 #include <plat/testkit/httppeer.h>
-#include <plat/testkit/testenv.h>
+#include <plat/testkit/programrun.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 using lumtest::HttpPeer;
@@ -26,37 +24,18 @@ protected:
         server.setFixture("changes.php", "\"7\",\"Grace\"\r\n");
     }
     QString work() const { return env.drive('C') + "/Work"; }
-    QString transcriptPath() const { return env.root() + "/transcript.txt"; }
 
-    struct Result { int exitCode = -1; QStringList transcript; };
+    using Result = plat::test::ProgramRun;
     Result run(const QStringList& args, const QStringList& script, const QString& workingDir = {},
                const QString& limits = QStringLiteral("2000,1,2"))
     {
-        const QString scriptPath = env.root() + "/script.txt";
-        env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
-        QFile::remove(transcriptPath());
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("LUMETRA_CONFIG_DIR", env.configDir());
-        e.insert("LUMETRA_SCRIPT", scriptPath);
-        e.insert("LUMETRA_TRANSCRIPT", transcriptPath());
-        e.insert("LUMETRA_HTTP_LOOPBACK_ONLY", "1");
-        e.insert("LUMETRA_NET_LIMITS", limits);
-        e.insert("QT_QPA_PLATFORM", "offscreen");
+        plat::test::RunOptions o;
+        o.environment = {{"LUMETRA_HTTP_LOOPBACK_ONLY", "1"}, {"LUMETRA_NET_LIMITS", limits}};
         // The program never takes a proxy from the environment.
         for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
-            e.insert(name, "http://127.0.0.1:1");
-        p.setProcessEnvironment(e);
-        p.setWorkingDirectory(workingDir.isEmpty() ? work() : workingDir);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(qEnvironmentVariable("CHANGEFETCH_EXE"), args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << "changefetch did not end";
-        Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        QFile t(transcriptPath());
-        if (t.open(QIODevice::ReadOnly))
-            r.transcript = QString::fromUtf8(t.readAll()).split('\n', Qt::SkipEmptyParts);
-        return r;
+            o.environment.append(qMakePair(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:1")));
+        return plat::test::runProgram(env, qEnvironmentVariable("CHANGEFETCH_EXE"), script, args,
+                                      workingDir.isEmpty() ? work() : workingDir, o);
     }
 
     plat::test::TestEnv env;

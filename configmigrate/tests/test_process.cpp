@@ -2,13 +2,11 @@
 // folder (lum.ini) and the program folder C:\Vavid, drive F: the server's data folders; the
 // dialogs are answered from LUMETRA_SCRIPT and read back from LUMETRA_TRANSCRIPT.
 #include <plat/core/winpath.h>
-#include <plat/testkit/testenv.h>
+#include <plat/testkit/programrun.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,30 +55,10 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
-    struct Result { int exitCode = -1; QStringList transcript; };
+    using Result = plat::test::ProgramRun;
     Result run(const QStringList& script)
     {
-        const QString scriptPath = env.root() + "/script.txt";
-        const QString transcriptPath = env.root() + "/transcript.txt";
-        env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
-        QFile::remove(transcriptPath);
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("LUMETRA_CONFIG_DIR", env.configDir());
-        e.insert("LUMETRA_SCRIPT", scriptPath);
-        e.insert("LUMETRA_TRANSCRIPT", transcriptPath);
-        e.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(e);
-        p.setWorkingDirectory(env.root());
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(qEnvironmentVariable("CONFIGMIGRATE_EXE"), {});
-        EXPECT_TRUE(p.waitForFinished(60000)) << "configmigrate did not end";
-        Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        QFile t(transcriptPath);
-        if (t.open(QIODevice::ReadOnly))
-            r.transcript = QString::fromUtf8(t.readAll()).split('\n', Qt::SkipEmptyParts);
-        return r;
+        return plat::test::runProgram(env, qEnvironmentVariable("CONFIGMIGRATE_EXE"), script, {}, env.root());
     }
 
     plat::test::TestEnv env;

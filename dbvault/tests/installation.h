@@ -13,14 +13,13 @@
 //   NoPe    no pe0053.dat: no backup
 //   Second  has its own sy0150
 // Every file holds its own path as text, so a copied file shows where it came from.
-#include <plat/testkit/testenv.h>
+#include <plat/testkit/programrun.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <sys/resource.h>
@@ -104,43 +103,23 @@ protected:
         return t;
     }
 
-    struct Result {
-        int exitCode = -1;
-        QStringList transcript;
-    };
+    using Result = plat::test::ProgramRun;
     Result run(const QStringList& args, const QStringList& script = {}, const Options& o = Options())
     {
-        const QString scriptPath = env.root() + "/script.txt";
-        const QString transcriptPath = env.root() + "/transcript.txt";
-        env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
-        QFile::remove(transcriptPath);
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("LUMETRA_CONFIG_DIR", env.configDir());
-        e.insert("LUMETRA_SCRIPT", scriptPath);
-        e.insert("LUMETRA_TRANSCRIPT", transcriptPath);
-        e.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(e);
-        p.setWorkingDirectory(o.workingDir.isEmpty() ? env.root() : o.workingDir);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        plat::test::RunOptions ro;
+        ro.timeoutMs = 120000;
         if (o.fileSizeLimit > 0) {
             // A full file system: writes past the limit fail (the signal that would end the
             // process is ignored), whoever runs the test.
             const rlim_t limit = rlim_t(o.fileSizeLimit);
-            p.setChildProcessModifier([limit] {
+            ro.childSetup = [limit] {
                 ::signal(SIGXFSZ, SIG_IGN);
                 const rlimit r{limit, limit};
                 ::setrlimit(RLIMIT_FSIZE, &r);
-            });
+            };
         }
-        p.start(qEnvironmentVariable("DBVAULT_EXE"), args);
-        EXPECT_TRUE(p.waitForFinished(120000)) << "dbvault did not end";
-        Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        QFile t(transcriptPath);
-        if (t.open(QIODevice::ReadOnly))
-            r.transcript = QString::fromUtf8(t.readAll()).split('\n', Qt::SkipEmptyParts);
-        return r;
+        return plat::test::runProgram(env, qEnvironmentVariable("DBVAULT_EXE"), script, args,
+                                      o.workingDir.isEmpty() ? env.root() : o.workingDir, ro);
     }
 
     // The names in an archive (unzip -Z1), after unzip -t has found it sound.

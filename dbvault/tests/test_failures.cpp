@@ -11,8 +11,9 @@ QString copyFailure(const QString& source, const QString& target)
     return "message\tdbvault\tCould not copy the file " + source + " to " + target + "\tOK (default)";
 }
 
-// Each data folder keeps its own sy0145.dat, with a message for each, whether the template is
-// missing or its copy runs out of room; no partial copy is left behind.
+// Each data folder keeps its own sy0145 table whole, .dat and .idx, with a message for each,
+// whether the template is missing, its copy runs out of room or the folder's table is read-only;
+// no partial copy is left behind.
 TEST_F(Failures, RefreshThatCannotCopyKeepsTheFolderTable)
 {
     struct Case {
@@ -31,6 +32,13 @@ TEST_F(Failures, RefreshThatCannotCopyKeepsTheFolderTable)
          0,
          {copyFailure("C:\\Vavid\\demo\\picture\\nopict.jpg", "C:\\Vavid\\Data\\Picture\\nopict.jpg")}},
         {"file system full", [&] { c("Vavid/DEMO/sy0145.dat", big); }, 64 * 1024, {}},
+        {"read-only tables",
+         [&] {
+             for (const char* d : {"!First", "Data", "Held", "NoPe", "Second"})
+                 QFile::setPermissions(host(QString("Vavid/") + d + "/sy0145.dat"), QFile::ReadOwner | QFile::ReadGroup);
+         },
+         0,
+         {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -47,7 +55,7 @@ TEST_F(Failures, RefreshThatCannotCopyKeepsTheFolderTable)
         for (const char* d : {"!First", "Data", "Held", "NoPe", "Second"}) {
             const QString dir = QString("Vavid/") + d + "/";
             EXPECT_EQ(read(dir + "sy0145.dat"), (dir + "sy0145.dat").toUtf8());
-            EXPECT_EQ(read(dir + "sy0145.idx"), "Vavid/DEMO/sy0145.idx");
+            EXPECT_EQ(read(dir + "sy0145.idx"), (dir + "sy0145.idx").toUtf8());
             EXPECT_EQ(read(dir + "sy0130.dat"), "Vavid/DEMO/sy0130.dat");
             EXPECT_EQ(QDir(host(dir)).entryList({"~*"}, QDir::Files | QDir::Hidden), QStringList()) << d;
         }

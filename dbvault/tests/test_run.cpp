@@ -169,17 +169,18 @@ TEST_F(UpgradeRun, VersionCompare)
         const char* oldVersion;     // nullptr: no Version in Qel.ini
         const char* newVersion;     // nullptr: no NewQel.ini
         bool asideAlready;          // Second holds fi1v500.dat already
-        const char* secondFi0001;   // where Second's Fi0001.dat is afterwards
+        const char* secondFi0001;   // where Second's Fi0001 (.dat, then .idx) is afterwards
         const char* dataFi0002Idx;  // where Data's Fi0002.idx is afterwards
         const char* versionAfter;
     };
     const Case cases[] = {
-        {"500 < 801", "500", "801", false, "fi1v500.dat", "fi2v500.idx", "801"},
-        {"1000 < 801", "1000", "801", false, "fi1v1000.dat", "fi2v1000.idx", "801"},
-        {"801 = 801", "801", "801", false, "Fi0001.dat", "Fi0002.idx", "801"},
-        {"no NewQel.ini", "500", nullptr, false, "Fi0001.dat", "Fi0002.idx", "500"},
-        {"no Version in Qel.ini", nullptr, "801", false, "fi1v500.dat", "fi2v500.idx", "801"},
-        {"a table set aside before", "500", "801", true, "Fi0001.dat", "fi2v500.idx", "801"},
+        {"500 < 801", "500", "801", false, "fi1v500", "fi2v500.idx", "801"},
+        {"1000 < 801", "1000", "801", false, "fi1v1000", "fi2v1000.idx", "801"},
+        {"801 = 801", "801", "801", false, "Fi0001", "Fi0002.idx", "801"},
+        {"no NewQel.ini", "500", nullptr, false, "Fi0001", "Fi0002.idx", "500"},
+        {"no Version in Qel.ini", nullptr, "801", false, "fi1v500", "fi2v500.idx", "801"},
+        // The table stays whole under its name: its .idx does not go to fi1v500.idx either.
+        {"a table set aside before", "500", "801", true, "Fi0001", "fi2v500.idx", "801"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -196,7 +197,8 @@ TEST_F(UpgradeRun, VersionCompare)
         if (k.asideAlready)
             c("Vavid/Second/fi1v500.dat", "set aside by an earlier run");
         EXPECT_EQ(run({"Lumetra"}).exitCode, 0);
-        EXPECT_EQ(read(QString("Vavid/Second/") + k.secondFi0001), "Vavid/Second/Fi0001.dat");
+        for (const char* ext : {".dat", ".idx"})
+            EXPECT_EQ(read(QString("Vavid/Second/") + k.secondFi0001 + ext), QByteArray("Vavid/Second/Fi0001") + ext);
         EXPECT_EQ(read(QString("Vavid/Data/") + k.dataFi0002Idx), "Vavid/Data/Fi0002.idx");
         QByteArray want = qel;
         if (k.oldVersion)

@@ -65,20 +65,28 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The stored extension, the pictures archive that leaves lumt.zip alone, and "*.*" that never
-// takes the archive being written.
+// takes the archive being written, not even under another name, while a second name of a table
+// is a file of its own.
 TEST_F(Engine, ArchiveRules)
 {
     put("lumt.zip", "the previous backup");
     EXPECT_TRUE(runOp({"3", "2", kData, "lumt", "lumt"}));
     EXPECT_EQ(bytes(data + "/lumt.zip"), "the previous backup");
 
+    ASSERT_EQ(::link((data + "/fi0001.dat").toLocal8Bit().constData(), (data + "/fi0099.dat").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink("fi0001.dat", (data + "/fi0098.dat").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink("lumt.zip", (data + "/sylink.zip").toLocal8Bit().constData()), 0);
     EXPECT_TRUE(runOp({"3", "0", kData, "lumt", "*.*"}));
     QStringList got = entries(kData + "lumt.zip");
     EXPECT_FALSE(got.contains("lumt.zip"));
+    EXPECT_FALSE(got.contains("sylink.zip"));
     EXPECT_TRUE(got.contains("notes.txt"));
+    EXPECT_TRUE(got.contains("fi0098.dat"));
+    EXPECT_TRUE(got.contains("fi0099.dat"));
+    EXPECT_EQ(got.filter("fi0001.dat").size(), 1);
     QProcess unzip;
     unzip.start("unzip", {"-v", data + "/lumt.zip"});
-    unzip.waitForFinished();
+    ASSERT_TRUE(unzip.waitForFinished(120000));
     const QString listing = QString::fromLocal8Bit(unzip.readAll());
     EXPECT_TRUE(listing.contains(QRegularExpression("Stored\\s.*sytemp\\.zip"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QRegularExpression("Defl:N\\s.*sy0001\\.dat"))) << listing.toStdString();
@@ -107,7 +115,8 @@ TEST_F(Engine, SkippedFileEndsWith400OrAborts)
 }
 
 // Cancel (and the close box) during a backup started by the window's first activation stop
-// it; the quit request closes the boxes after it at once and the old archive stays.
+// it; the quit request closes the boxes after it at once and the old archive stays. A later
+// activation runs nothing more.
 TEST_F(Engine, CancelAndCloseBoxStopTheBackup)
 {
     put("lumt.zip", "the previous backup");
@@ -116,20 +125,28 @@ TEST_F(Engine, CancelAndCloseBoxStopTheBackup)
         int added = 0;
         f.XceedZip1.adding = [&](const QString& name) {
             f.XceedZip1Adding(name);
-            if (++added == 3) {
+            if (++added == 1) {
+                // The window activated and shown again while the operation runs starts no other.
+                QEvent activate(QEvent::WindowActivate);
+                QCoreApplication::sendEvent(&f, &activate);
+                f.hide();
+                f.show();
+                f.activateWindow();
+            }
+            if (added == 3) {
                 if (closeBox)
                     f.close();
                 else
                     f.b_Cancel->click();
             }
         };
+        // The window's own first showing starts the one operation (the test never starts a second
+        // one); the bound only keeps a broken build from hanging, a loaded machine never meets it.
         f.show();
         QElapsedTimer t;
         t.start();
-        while (!plat::App::quitRequested() && t.elapsed() < 10000)
+        while (!plat::App::quitRequested() && t.elapsed() < 120000)
             QCoreApplication::processEvents();
-        while (f.ZipResult == 0 && t.elapsed() < 10000)
-            QCoreApplication::processEvents(); // the close box requests the end before the call returns
         EXPECT_EQ(f.ZipResult, 190);
         EXPECT_EQ(bytes(data + "/lumt.zip"), "the previous backup");
         EXPECT_EQ(files(data).filter(".~").size(), 0);

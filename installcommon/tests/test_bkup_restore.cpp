@@ -154,7 +154,7 @@ TEST_F(Restore, CorruptOrAbortedRestoreLeavesTheFolderAsItWas)
                                   "z.writestr('../fi0002.dat','outside')\n"
                                   "z.close()\n",
                                   data + "/evil.zip"});
-    ASSERT_TRUE(py.waitForFinished());
+    ASSERT_TRUE(py.waitForFinished(120000));
     EXPECT_FALSE(runOp({"7", "0", kData, "evil", ""}, {"answer OK", "answer Yes"}));
     EXPECT_EQ(form->ZipResult, 190);
     EXPECT_EQ(texts().first(), "Skipping file ../FI0002.DAT as it cannot be restored - ");
@@ -178,7 +178,7 @@ TEST_F(Restore, ForeignArchivesAndUnsafeNames)
                                   "    z.writestr(n, 'from ' + n)\n"
                                   "z.close()\n",
                                   data + "/odd.zip"});
-    ASSERT_TRUE(py.waitForFinished());
+    ASSERT_TRUE(py.waitForFinished(120000));
     EXPECT_TRUE(runOp({"7", "0", kData, "odd", ""}, {"answer OK", "answer No", "answer OK", "answer No", "answer OK", "answer No"}));
     // "C:fi0003.dat" is no fi* name once nothing is cut off it, so no mask picks it.
     EXPECT_EQ(texts().filter("Skipping"), (QStringList{"Skipping file PE*.* as it cannot be restored - ",
@@ -196,7 +196,7 @@ TEST_F(Restore, ForeignArchivesAndUnsafeNames)
     QProcess zip2;
     zip2.setWorkingDirectory(data);
     zip2.start("zip", {"-q", "-r", host("Info/Picture/Picture.zip"), "Picture"});
-    ASSERT_TRUE(zip2.waitForFinished());
+    ASSERT_TRUE(zip2.waitForFinished(120000));
     ASSERT_EQ(zip2.exitCode(), 0);
     const auto pictures = snapshot(data + "/Picture");
     QDir(data + "/Picture").removeRecursively();
@@ -205,6 +205,74 @@ TEST_F(Restore, ForeignArchivesAndUnsafeNames)
     EXPECT_EQ(back.keys(), (QStringList{"/g5.jpg", "/h1002.jpg", "/m77.jpg"}));
     for (const QString& k : back.keys())
         EXPECT_EQ(back[k], pictures[k]);
+}
+
+// Tables whose names differ only in case each come back into their own file, whether the
+// folder holds both or one of them; a file with the read-only attribute is not overwritten: the
+// skip question, and No restores the rest.
+TEST_F(Restore, NamesDifferingInCaseAndReadOnlyFiles)
+{
+    put("FI0009.DAT", "upper");
+    put("fi0009.dat", "lower");
+    ASSERT_TRUE(runOp({"3", "0", kData, "lumt", "lumt"}));
+    put("FI0009.DAT", "changed upper");
+    put("fi0009.dat", "changed lower");
+    put("pe0053.dat", "changed");
+    QFile::setPermissions(data + "/pe0053.dat", QFile::ReadOwner);
+    put("fi0001.dat", "changed");
+    EXPECT_TRUE(runOp({"7", "0", kData, "lumt", ""}, {"answer OK", "answer No"}));
+    EXPECT_EQ(texts(), (QStringList{"Skipping file PE0053.DAT as it cannot be restored - ",
+                                    "Do you want to abort the restore? ", "Restore Complete"}));
+    EXPECT_EQ(bytes(data + "/FI0009.DAT"), "upper");
+    EXPECT_EQ(bytes(data + "/fi0009.dat"), "lower");
+    EXPECT_EQ(bytes(data + "/pe0053.dat"), "changed");
+    EXPECT_EQ(bytes(data + "/fi0001.dat"), table("fi0001.dat"));
+
+    QFile::remove(data + "/FI0009.DAT");
+    put("fi0009.dat", "changed lower");
+    QFile::setPermissions(data + "/pe0053.dat", QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(runOp({"7", "0", kData, "lumt", ""}));
+    EXPECT_EQ(texts(), QStringList{"Restore Complete"});
+    EXPECT_EQ(bytes(data + "/FI0009.DAT"), "upper");
+    EXPECT_EQ(bytes(data + "/fi0009.dat"), "lower");
+    EXPECT_EQ(bytes(data + "/pe0053.dat"), table("pe0053.dat"));
+}
+
+// A file set mask that also takes a file of the data folder named like a picture: the archive
+// holds both under one name and restores, the picture folder's own file last, so it wins.
+TEST_F(Restore, TwoFilesUnderOneName)
+{
+    put("h1002.jpg", "not the picture");
+    ASSERT_TRUE(runOp({"3", "1", kData, "lumt", "*.*"}));
+    EXPECT_EQ(entries(kData + "lumt.zip").filter("h1002.jpg").size(), 2);
+    const QByteArray picture = bytes(data + "/Picture/h1002.jpg");
+    put("Picture/h1002.jpg", "changed");
+    EXPECT_TRUE(runOp({"7", "1", kData, "lumt", ""}));
+    EXPECT_EQ(texts(), QStringList{"Restore complete for data and pictures"});
+    EXPECT_EQ(bytes(data + "/Picture/h1002.jpg"), picture);
+}
+
+// A corrupt picture in a selection-1 archive: the tables come back, the pictures pass fails and
+// its message says which folder stayed as it was.
+TEST_F(Restore, CorruptPictureAfterTheTablesCameBack)
+{
+    backUpThenChange();
+    QFile zip(data + "/lumt.zip");
+    ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
+    QByteArray all = zip.readAll();
+    const qsizetype at = all.indexOf("h1002.jpg") + 5000;
+    all[at] = char(all[at] ^ 0x55);
+    zip.seek(0);
+    zip.write(all);
+    zip.close();
+    EXPECT_FALSE(runOp({"7", "1", kData, "lumt", ""}));
+    EXPECT_EQ(texts(), QStringList{"Error occurred - An existing zip file exists and is corrupt.  Delete the existing zip "
+                                   "file and try again - The data tables were restored; the folder "
+                                   "C:\\Vavid\\Data\\Picture\\ is unchanged"});
+    const auto now = snapshot(data);
+    EXPECT_EQ(now["/fi0001.dat"], original["/fi0001.dat"]);
+    EXPECT_EQ(now["/Picture/h1002.jpg"], changed["/Picture/h1002.jpg"]);
+    EXPECT_EQ(now["/Picture/m77.jpg"], changed["/Picture/m77.jpg"]);
 }
 
 // Ours read by 7-Zip and Info-ZIP: a selection-1 archive tests clean with both.

@@ -140,3 +140,61 @@ TEST_F(Diskettes, DriveBOnOneDiskette)
 }
 
 } // namespace
+
+namespace {
+
+// A set whose middle diskette is damaged restores nothing (110), and one whose middle diskette
+// is a blank one is asked for three times and then reported missing (100 and the diskette
+// hint); either way the data folder is left exactly as it was.
+TEST_F(Diskettes, DamagedOrWrongMiddleDisketteChangesNothing)
+{
+    TBackupForm& f = make({"1", "0", kData, "lumt", "lumt"});
+    int inDrive = 1;
+    f.XceedZip1.newDisk = [&](int n) {
+        swap(inDrive, n);
+        inDrive = n;
+    };
+    ASSERT_TRUE(f.RunOperation());
+    swap(inDrive, 0);
+    const int disks = inDrive;
+    ASSERT_GE(disks, 3);
+    QFile middle(disk(2) + "/lumt.zip");
+    ASSERT_TRUE(middle.open(QIODevice::ReadWrite));
+    QByteArray bytes2 = middle.readAll();
+    bytes2[bytes2.size() / 2] = char(bytes2[bytes2.size() / 2] ^ 0x55);
+    middle.seek(0);
+    middle.write(bytes2);
+    middle.close();
+    for (int i = 0; i < 5; ++i)
+        put(QString("fi00%1.dat").arg(30 + i), "changed");
+    const QStringList before = files(data);
+
+    auto restore = [&] {
+        QDir().rmdir(drive);
+        QDir().rename(disk(1), drive);
+        inDrive = 1;
+        TBackupForm& r = make({"5", "0", kData, "lumt", ""});
+        r.XceedZip1.newDisk = [&](int n) {
+            r.XceedZip1Newdisk(n);
+            const int want = n == 0 ? disks : n;
+            swap(inDrive, want);
+            inDrive = want;
+        };
+        EXPECT_FALSE(r.RunOperation());
+        swap(inDrive, 0);
+        EXPECT_EQ(files(data), before);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(bytes(data + QString("/fi00%1.dat").arg(30 + i)), "changed");
+    };
+    restore();
+    EXPECT_EQ(form->ZipResult, 110);
+
+    QDir().rename(disk(2), env.root() + "/media/damaged");
+    QDir().mkpath(disk(2));
+    restore();
+    EXPECT_EQ(form->ZipResult, 100);
+    EXPECT_EQ(texts().filter("Please Insert Disk Number 2").size(), 3);
+    EXPECT_EQ(texts().last(), "Check to see you inserted the correct diskette and that it is completly inserted into the drive - Then try again");
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // Every way an update can go wrong between the server and the last file in place. Each leaves the
-// program and data folders byte for byte (and mode for mode) as they were, records no version,
-// and still starts the host.
+// program and data folders byte for byte (and mode for mode) as they were and records no version.
+// A failed download skips the install and the run ends as usual (host started); a failed install
+// ends the program at once after its message: the dictionary stays and the host is not started.
 #include "stagedinstall.h"
 #include "update_fixture.h"
 
@@ -137,8 +138,21 @@ TEST_F(FaultTest, NothingChanges)
         EXPECT_EQ(snapshot(program), programBefore);
         EXPECT_EQ(snapshot(data), dataBefore);
         EXPECT_FALSE(QFile::exists(env.drive('D') + "/Church/evil.txt"));
-        EXPECT_EQ(launched(), hostStarted());
-        EXPECT_EQ(w.statusHistory().last(), "Download is complete - Close this window");
+        EXPECT_TRUE(plat::App::quitRequested());
+        const bool installFailed = c.dialogsAfterYes.first() == question(kInstallQuestion, "Yes");
+        if (installFailed) {
+            // The run stopped in the install: neither the dictionary step (which sets the caption)
+            // nor the host's start came.
+            EXPECT_TRUE(w.statusHistory().last().startsWith("Unzipping New Code for 805")
+                        || w.statusHistory().last().startsWith("Installing New "))
+                << w.statusHistory().last().toStdString();
+            EXPECT_EQ(w.windowTitle(), "Updating Lumetra");
+            EXPECT_TRUE(launched(100).isEmpty());
+        } else {
+            EXPECT_EQ(w.windowTitle(), "Checking for Report Writer Dictionary");
+            EXPECT_EQ(launched(), hostStarted());
+            EXPECT_EQ(w.statusHistory().last(), "Download is complete - Close this window");
+        }
 
         QFile::setPermissions(program + "/lumt_frm.dic", QFile::ReadOwner | QFile::WriteOwner);
         beforeRun = {};

@@ -3,7 +3,7 @@
 // LUMETRA_SCRIPT with a LUMETRA_TRANSCRIPT.
 #include "update_fixture.h"
 
-#include <QProcessEnvironment>
+#include <plat/testkit/programrun.h>
 
 using namespace lutest;
 
@@ -41,34 +41,22 @@ protected:
     }
 
     struct Result { int exitCode = -1; QStringList transcript; QStringList launched; };
-    Result run(const QStringList& script, const QString& token = "KELDRUX")
+    // `launchWaitMs`: how long to wait for the host stand-in's record; a run that starts the host
+    // finds it as soon as it is written, one that must not start it waits this long in vain.
+    Result run(const QStringList& script, const QString& token = "KELDRUX", int launchWaitMs = 20000)
     {
-        const QString scriptPath = env.root() + "/script.txt";
-        const QString transcriptPath = env.root() + "/transcript.txt";
-        env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
-        QFile::remove(transcriptPath);
         QFile::remove(env.root() + "/launched.txt");
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("LUMETRA_CONFIG_DIR", env.configDir());
-        e.insert("LUMETRA_SCRIPT", scriptPath);
-        e.insert("LUMETRA_TRANSCRIPT", transcriptPath);
-        e.insert("LUMETRA_NET_LOOPBACK_ONLY", "1");
-        e.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(e);
-        p.setWorkingDirectory(env.root());
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(qEnvironmentVariable("LIVEUPGRADE_EXE"),
-                {"C:\\Lumetra", "D:\\Church\\Data", "801", token, "Version9"});
-        EXPECT_TRUE(p.waitForFinished(60000)) << "liveupgrade did not end";
+        plat::test::RunOptions loopbackOnly;
+        loopbackOnly.environment = {{"LUMETRA_NET_LOOPBACK_ONLY", "1"}};
+        const plat::test::ProgramRun p = plat::test::runProgram(
+            env, qEnvironmentVariable("LIVEUPGRADE_EXE"), script,
+            {"C:\\Lumetra", "D:\\Church\\Data", "801", token, "Version9"}, env.root(), loopbackOnly);
         Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        QFile t(transcriptPath);
-        if (t.open(QIODevice::ReadOnly))
-            r.transcript = QString::fromUtf8(t.readAll()).split('\n', Qt::SkipEmptyParts);
+        r.exitCode = p.exitCode;
+        r.transcript = p.transcript;
         QElapsedTimer wait;
         wait.start();
-        while (token == "KELDRUX" && !QFile::exists(env.root() + "/launched.txt") && wait.elapsed() < 3000)
+        while (!QFile::exists(env.root() + "/launched.txt") && wait.elapsed() < launchWaitMs)
             QThread::msleep(10);
         QFile l(env.root() + "/launched.txt");
         if (l.open(QIODevice::ReadOnly))
@@ -115,16 +103,16 @@ TEST_F(ProcessTest, DeclinedUpdateStillStartsTheHost)
 
 TEST_F(ProcessTest, WrongTokenDoesNothing)
 {
-    const Result r = run({}, "keldrux");
+    const Result r = run({}, "keldrux", 1000);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.transcript,
               QStringList{"message\tliveupgrade\tThis application cannot be run by itself\tOK (default)"});
     EXPECT_TRUE(server.requests().isEmpty());
-    QThread::msleep(200);
-    EXPECT_FALSE(QFile::exists(env.root() + "/launched.txt"));
+    EXPECT_TRUE(r.launched.isEmpty());
 }
 
-// A read-only target and a damaged entry: the message, both folders as they were, the host started.
+// A read-only target and a damaged entry: the message, both folders as they were, and the program
+// ends there: the dictionary stays and the host is not started.
 TEST_F(ProcessTest, FailedInstallsChangeNothing)
 {
     const struct { const char* name; QByteArray zip; const char* readOnly; QString message; } cases[] = {
@@ -140,16 +128,15 @@ TEST_F(ProcessTest, FailedInstallsChangeNothing)
         server.setFixture("lum_905u.zip", c.zip);
         if (c.readOnly)
             QFile::setPermissions(program + c.readOnly, QFile::ReadOwner);
-        QFile::remove(program + "/lumt_rpt.dic");
         const QStringList programBefore = snapshot(program);
         const QStringList dataBefore = snapshot(data);
-        const Result r = run({"answer Yes", "answer Yes"});
+        const Result r = run({"answer Yes", "answer Yes"}, "KELDRUX", 1000);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.transcript,
                   (QStringList{kUpdate + "Yes", kInstall + "Yes",
                                "message\tliveupgrade\tUpdate could not be installed - " + c.message
                                    + ". No files were changed.\tOK (default)"}));
-        EXPECT_EQ(r.launched, (QStringList{program, "C:\\Lumetra\\lumt_af.set"}));
+        EXPECT_TRUE(r.launched.isEmpty());
         EXPECT_EQ(snapshot(program), programBefore);
         EXPECT_EQ(snapshot(data), dataBefore);
         if (c.readOnly)

@@ -101,6 +101,10 @@ TEST_F(RunTest, VersionChecks)
          {message("Error creating Update Folder at D:\\Church\\Data\\fi0001.dat\\Updates"),
           message("Problem downloading Version information - Process Aborted")}, false,
          "D:\\Church\\Data\\fi0001.dat"},
+        {"data folder on a drive that does not exist here", "801", kVersionInfo, {},
+         {message("Error creating Update Folder at Q:\\Church\\Data\\Updates"),
+          message("Problem downloading Version information - Process Aborted")}, false,
+         "Q:\\Church\\Data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +124,7 @@ TEST_F(RunTest, VersionChecks)
         // Every end but the wrong token starts the host.
         EXPECT_EQ(launched(), hostStarted());
         EXPECT_TRUE(plat::App::quitRequested());
-        if (c.dataArg.endsWith("Data")) {
+        if (c.dataArg == "D:\\Church\\Data") {
             EXPECT_EQ(server.requests(), QList<QByteArray>{"GET " + ini + " HTTP/1.0"});
         }
         EXPECT_EQ(QFile::exists(program + "/lumt_rpt.dic"), !c.setAside);
@@ -148,10 +152,16 @@ TEST_F(RunTest, FullInstall)
     }
     const auto programBefore = snapshot(program);
     const auto dataBefore = snapshot(data);
-    // The third round on a file system that cannot swap two names (the old file is kept by a link).
+    // The third round on a file system that cannot swap two names (the old file is kept by a link);
+    // the fourth with names that begin with "./" and a folder entry "./" for the top folder, as
+    // some archivers write them.
     const QByteArray own = makeZip(kArchiveFiles);
-    for (const auto& [archive, swap] : {std::pair{own, true}, {infoZip, true}, {own, false}}) {
-        SCOPED_TRACE(archive == infoZip ? "Info-ZIP" : swap ? "own" : "own, without swap");
+    QList<ZipFile> dotted = {{"./", ""}, {"./Reports/", ""}};
+    for (const ZipFile& f : kArchiveFiles)
+        dotted.append({"./" + f.name, f.data});
+    const QByteArray dot = makeZip(dotted);
+    for (const auto& [archive, swap] : {std::pair{own, true}, {infoZip, true}, {own, false}, {dot, true}}) {
+        SCOPED_TRACE(archive == infoZip ? "Info-ZIP" : archive == dot ? "./ names" : swap ? "own" : "own, without swap");
         StagedInstall::setSwapAllowed(swap);
         server.clearLog();
         for (const QString& dir : {program, data}) {
@@ -226,13 +236,23 @@ TEST_F(RunTest, FullInstall)
     StagedInstall::setSwapAllowed(true);
 }
 
-// With one folder for program and data, the data file is not taken for its own namesake.
+// With one folder for program and data, however it is named, the data file is not taken for its
+// own namesake: spelled the same, spelled otherwise, or reached through a drive whose folder is a
+// link to the program folder.
 TEST_F(RunTest, OneFolderForProgramAndData)
 {
-    run({"answer Yes", "answer Yes"}, {"C:\\Lumetra", "C:\\Lumetra", "801", "KELDRUX", "Version9"});
-    EXPECT_EQ(fileBytes(program + "/SY0001.DAT"), "new system table");
-    EXPECT_EQ(fileBytes(program + "/NoPict.jpg"), "placeholder picture");
-    EXPECT_EQ(qelVersion(), "805");
+    ASSERT_TRUE(QFile::link(program, env.root() + "/linked"));
+    env.setConfig("Drives", "E", env.root() + "/linked");
+    for (const QString dataArg : {"C:\\Lumetra", "c:\\LUMETRA\\", "E:\\"}) {
+        SCOPED_TRACE(dataArg.toStdString());
+        writeFile(program + "/SY0001.DAT", "stale copy in the program folder");
+        QFile::remove(program + "/NoPict.jpg");
+        writeFile(program + "/Qel.ini", "[General]\r\nVersion=801\r\n");
+        run({"answer Yes", "answer Yes"}, {"C:\\Lumetra", dataArg, "801", "KELDRUX", "Version9"});
+        EXPECT_EQ(fileBytes(program + "/SY0001.DAT"), "new system table");
+        EXPECT_EQ(fileBytes(program + "/NoPict.jpg"), "placeholder picture");
+        EXPECT_EQ(qelVersion(), "805");
+    }
 }
 
 // Which files a list installs: commas, blanks, letter case, masks and stored folders.
@@ -240,11 +260,12 @@ TEST_F(RunTest, FileLists)
 {
     server.setFixture("lum_905u.zip", makeZip({{"a.dll", "A"}, {" a.dll", "blank A"}, {"b.dll", "B"},
                                                {"rtlumt.dic", "R"}, {"c.txt", "C"}, {"Sub/d.dll", "D"}}));
-    const struct { const char* lists; QStringList program, data; } cases[] = {
+    // `steps`, where given: the entries the install's status line names, one step each.
+    const struct { const char* lists; QStringList program, data, steps = {}; } cases[] = {
         {"", {"rtlumt.dic"}, {}},
         {"[Version11]\r\nCodeFiles=a.dll,b.dll,\r\n", {"a.dll", "b.dll"}, {}},
         {"[Version11]\r\nCodeFiles=b.dll, a.dll\r\n", {" a.dll", "b.dll"}, {}},
-        {"[Version11]\r\nCodeFiles=,a.dll,,b.dll\r\n", {"a.dll", "b.dll"}, {}},
+        {"[Version11]\r\nCodeFiles=,a.dll,,b.dll\r\n", {"a.dll", "b.dll"}, {}, {"", "a.dll", "", "b.dll"}},
         {"[Version11]\r\nCodeFiles=A.DLL\r\n", {"a.dll"}, {}},
         {"[Version11]\r\nCodeFiles=*.dll\r\n", {" a.dll", "Sub/d.dll", "a.dll", "b.dll"}, {}},
         {"[Version11]\r\nCodeFiles=Sub\\d.dll\r\n", {"Sub/d.dll"}, {}},
@@ -257,8 +278,15 @@ TEST_F(RunTest, FileLists)
             QDir().mkpath(dir);
         }
         serveVersionInfo("[Version9]\r\nVersion=805\r\nZipFileName=lum_905u\r\n" + QByteArray(c.lists));
-        run({"answer Yes", "answer Yes"});
+        const TUpdate_Form& w = run({"answer Yes", "answer Yes"});
         EXPECT_EQ(shown().size(), 2) << shown().join('\n').toStdString();
+        if (!c.steps.isEmpty()) {
+            QStringList steps;
+            for (const QString& text : w.statusHistory())
+                if (text.startsWith("Installing New Code Files - "))
+                    steps << text.mid(int(strlen("Installing New Code Files - ")));
+            EXPECT_EQ(steps, c.steps);
+        }
         auto files = [](const QString& root) {
             QStringList out = names(snapshot(root));
             out.removeAll("Qel.ini");
@@ -338,30 +366,58 @@ TEST_F(RunTest, ProgressWithoutLengthAndOneRun)
     EXPECT_EQ(fileBytes(program + "/wexo.exe"), "old wexo 801");
 }
 
-// Close while the archive comes in stops the download at once; the questions that follow count
-// as No, nothing is installed, and the run ends as it would: dictionary set aside, host started.
-TEST_F(RunTest, CloseDuringTheDownload)
+// Close while either download comes in stops it at once; what would follow counts as No, nothing
+// is installed, and the run ends as it would with those answers: dictionary set aside, host
+// started. Close during the version request is not taken for a failed request (which would start
+// the host without setting the dictionary aside).
+TEST_F(RunTest, CloseDuringADownload)
 {
-    server.setFault("lum_905u.zip", {"drip 0.05"});
-    beforeRun = [](TUpdate_Form& w) {
-        QObject::connect(&w, &TUpdate_Form::statusShown, &w, [&w](const QString& text) {
-            if (text == "Connection succeeded to Remote Host" && w.statusHistory().contains("Sending Request to the Server"))
-                QTimer::singleShot(300, &w, [&w] { w.b_cancel->click(); });
-        });
+    // About 1,000 bytes of version file and 700 of archive at 20 a second: each download would
+    // take far longer than the bound below.
+    const QByteArray paddedVersionInfo = kVersionInfo + QByteArray(1000, ';') + "\r\n";
+    const struct { const char* download; QString after; QStringList dialogs; } cases[] = {
+        {"versioninfo.ini", "Downloading newest Version information from the web", {}},
+        {"lum_905u.zip", "Sending Request to the Server",
+         {question(kUpdateQuestion, "Yes"), message("Error downloading file lum_905u.zip", "OK (quit)")}},
     };
-    QElapsedTimer t;
-    t.start();
-    TUpdate_Form& w = run({"answer Yes", "answer Yes"});
-    EXPECT_LT(t.elapsed(), 5000);
-    EXPECT_TRUE(plat::App::quitRequested());
-    EXPECT_EQ(shown(), (QStringList{question(kUpdateQuestion, "Yes"),
-                                    message("Error downloading file lum_905u.zip", "OK (quit)")}));
-    EXPECT_FALSE(QFile::exists(data + "/Updates/lum_905u.zip"));
-    EXPECT_EQ(fileBytes(program + "/wexo.exe"), "old wexo 801");
-    EXPECT_EQ(qelVersion(), "801");
-    EXPECT_EQ(fileBytes(program + "/lumt_801.dic"), "report dictionary");
-    EXPECT_EQ(launched(), hostStarted());
-    EXPECT_EQ(w.statusHistory().last(), "Download is complete - Close this window");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.download);
+        server.clearLog();
+        serveVersionInfo(paddedVersionInfo);
+        server.setFault("versioninfo.ini", {"ok"});
+        server.setFault("lum_905u.zip", {"ok"});
+        server.setFault(c.download, {"drip 0.05"});
+        writeFile(program + "/lumt_rpt.dic", "report dictionary");
+        QFile::remove(program + "/lumt_801.dic");
+        QElapsedTimer clock;
+        qint64 closedAt = -1;
+        beforeRun = [&](TUpdate_Form& w) {
+            QObject::connect(&w, &TUpdate_Form::statusShown, &w, [&](const QString& text) {
+                if (text == "Connection succeeded to Remote Host" && w.statusHistory().contains(c.after))
+                    QTimer::singleShot(300, &w, [&] {
+                        closedAt = clock.elapsed();
+                        w.b_cancel->click();
+                    });
+            });
+        };
+        clock.start();
+        TUpdate_Form& w = run({"answer Yes", "answer Yes"});
+        ASSERT_GE(closedAt, 0) << "the download ended before Close";
+        // Well below the rest of the download, with room for a loaded machine.
+        EXPECT_LT(clock.elapsed() - closedAt, 15000);
+        EXPECT_GT(w.ProgressBar1->Position(), 0);
+        EXPECT_TRUE(plat::App::quitRequested());
+        EXPECT_EQ(shown(), c.dialogs);
+        EXPECT_EQ(server.requests().size(), c.dialogs.isEmpty() ? 1 : 2);
+        EXPECT_FALSE(QFile::exists(data + "/Updates/lum_905u.zip"));
+        EXPECT_EQ(fileBytes(program + "/wexo.exe"), "old wexo 801");
+        EXPECT_EQ(qelVersion(), "801");
+        EXPECT_FALSE(QFile::exists(program + "/lumt_rpt.dic"));
+        EXPECT_EQ(fileBytes(program + "/lumt_801.dic"), "report dictionary");
+        EXPECT_EQ(launched(), hostStarted());
+        EXPECT_EQ(w.statusHistory().last(), "Download is complete - Close this window");
+        beforeRun = {};
+    }
 }
 
 // Without a launcher for wexo.exe the status line names what would have been started.

@@ -126,7 +126,9 @@ protected:
     {
         plat::App::resetQuitRequest();
         plat::http::setLoopbackOnly(true);
-        plat::http::setLimits({2000, 1, 1});
+        // A stalled server fails a request within seconds; a loopback peer slowed by a loaded
+        // machine does not.
+        plat::http::setLimits({5000, 1, 3});
         env.setConfig("Servers", "Update", server.address());
         program = env.drive('C') + "/Lumetra";
         data = env.drive('D') + "/Church/Data";
@@ -153,9 +155,10 @@ protected:
     static inline const QStringList kArgs = {"C:\\Lumetra", "D:\\Church\\Data", "801", "KELDRUX", "Version9"};
 
     QString launchRecord() const { return env.root() + "/launched.txt"; }
-    // The host stand-in's record (working folder, arguments), waited for; empty when it did not
-    // start within two seconds.
-    QStringList launched(int waitMs = 2000) const
+    // The host stand-in's record (working folder, arguments), waited for until it appears; empty
+    // when it did not appear within `waitMs` (a check that the host was not started passes a short
+    // wait).
+    QStringList launched(int waitMs = 20000) const
     {
         QElapsedTimer t;
         t.start();

@@ -1,28 +1,19 @@
 // The built program run as the host runs it, driven by a script, as a separate process.
 #include <plat/db/table.h>
-#include <plat/testkit/testenv.h>
+#include <plat/testkit/programrun.h>
 #include <plat/core/wintext.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
 class ProcessTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char arg0[] = "photoroster_process_test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { plat::test::ensureCoreApp("photoroster_process_test"); }
 
     void SetUp() override
     {
@@ -39,24 +30,9 @@ protected:
     // Runs the program with a script; returns its exit code and fills `transcript`.
     int run(const QStringList& script, const QStringList& args = {"C:\\Data\\", "picdir.txt"})
     {
-        const QString scriptPath = env.root() + "/script.txt";
-        const QString transcriptPath = env.root() + "/transcript.txt";
-        QFile::remove(transcriptPath);
-        env.writeFile(scriptPath, script.join('\n').toUtf8() + '\n');
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("LUMETRA_CONFIG_DIR", env.configDir());
-        e.insert("LUMETRA_SCRIPT", scriptPath);
-        e.insert("LUMETRA_TRANSCRIPT", transcriptPath);
-        e.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(e);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(exe, args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << "photoroster did not end";
-        QFile t(transcriptPath);
-        transcript = t.open(QIODevice::ReadOnly) ? QString::fromUtf8(t.readAll()).split('\n', Qt::SkipEmptyParts)
-                                                  : QStringList();
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const plat::test::ProgramRun r = plat::test::runProgram(env, exe, script, args);
+        transcript = r.transcript;
+        return r.exitCode;
     }
 
     QStringList lastNames()

@@ -1,10 +1,15 @@
 #include <plat/core/http.h>
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtGlobal>
 
 #include <curl/curl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <sys/socket.h>
@@ -42,9 +47,83 @@ QByteArray hostOf(const QByteArray& address)
     return colon >= 0 ? rest.left(colon) : rest;
 }
 
+// The body file: written under a temporary name beside its target and renamed over it only after a
+// complete transfer, so a failed transfer leaves the old file as it was. It is not synced to disk:
+// a download that a crash cuts short is simply fetched again, and the sync would make a large
+// download take noticeably longer.
+class BodyFile {
+public:
+    ~BodyFile() { discard(); }
+    bool open(const QString& path)
+    {
+        target_ = QFile::encodeName(path);
+        // A file that is replaced keeps its permissions; a new one gets the usual ones.
+        struct stat st {};
+        if (::stat(target_.constData(), &st) == 0) {
+            mode_ = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode_ = 0666 & ~mask;
+        }
+        temp_ = target_ + ".~XXXXXX";
+        fd_ = ::mkstemp(temp_.data());
+        if (fd_ < 0) {
+            error_ = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    bool write(const char* data, qint64 n)
+    {
+        while (n > 0) {
+            const ssize_t put = ::write(fd_, data, size_t(n));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                error_ = QString::fromLocal8Bit(std::strerror(put < 0 ? errno : ENOSPC));
+                return false;
+            }
+            data += put;
+            n -= put;
+        }
+        return true;
+    }
+    bool commit()
+    {
+        bool ok = ::fchmod(fd_, mode_) == 0;
+        if (::close(fd_) != 0)
+            ok = false;
+        fd_ = -1;
+        if (ok && ::rename(temp_.constData(), target_.constData()) == 0) {
+            temp_.clear();
+            return true;
+        }
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        discard();
+        return false;
+    }
+    void discard()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        if (!temp_.isEmpty())
+            ::unlink(temp_.constData());
+        temp_.clear();
+    }
+    QString errorString() const { return error_; }
+
+private:
+    QByteArray target_, temp_;
+    int fd_ = -1;
+    mode_t mode_ = 0644;
+    QString error_;
+};
+
 struct Transfer {
     Reply reply;
-    QSaveFile* file = nullptr;
+    BodyFile* file = nullptr;
     QString fileError;
     qint64 received = 0;
     QList<qint64> blocks;        // body blocks not yet reported to onPacket
@@ -104,7 +183,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     t->received += qint64(n);
     t->blocks.append(qint64(n));
     if (t->file) {
-        if (t->file->write(data, qint64(n)) != qint64(n)) {
+        if (!t->file->write(data, qint64(n))) {
             t->fileError = t->file->errorString();
             return 0;
         }
@@ -249,7 +328,7 @@ Reply get(const QByteArray& url, const Options& options)
 
     Transfer t;
     t.failOnErrorStatus = options.failOnErrorStatus;
-    QSaveFile file;
+    BodyFile file;
     if (!options.bodyFile.isEmpty()) {
         // Windows refuses to replace a read-only file; so do we.
         struct stat st {};
@@ -257,8 +336,7 @@ Reply get(const QByteArray& url, const Options& options)
         if (::stat(native.constData(), &st) == 0 && (st.st_mode & 0222) == 0)
             throw TransferError(fileErrorText(options.bodyFile, QStringLiteral("Access is denied.")),
                                 CURLE_WRITE_ERROR);
-        file.setFileName(options.bodyFile);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(options.bodyFile))
             throw TransferError(fileErrorText(options.bodyFile, file.errorString()), CURLE_WRITE_ERROR);
         t.file = &file;
     }
@@ -330,7 +408,7 @@ Reply get(const QByteArray& url, const Options& options)
 
     if (rc != CURLE_OK) {
         if (t.file)
-            file.cancelWriting();
+            file.discard();
         if (aborted)
             throw TransferError(net::abortedText(), rc, true);
         if (t.statusRejected)

@@ -11,7 +11,7 @@
 //  - the time bounds and the loopback guard of net.h hold for every request, and the progress
 //    hook is asked before the request starts;
 //  - a body written to a file goes through a temporary file beside it that replaces the file
-//    only after a complete transfer.
+//    only after a complete transfer (it is not synced to disk: a cut-short download is fetched again).
 #include <plat/core/net.h>
 
 #include <QByteArray>

@@ -34,9 +34,21 @@ void HttpClient::Get(const QString& url)
             return own(done, total);
         };
     }
-    if (InputFileMode)
-        options.bodyFile = hostPath(Body);
-    const QString headerFile = OutputFileMode ? hostPath(Header) : QString();
+    // A file on a drive or share that does not exist here cannot be created: the request fails
+    // like any other transfer whose file cannot be written.
+    QString headerFile;
+    try {
+        if (InputFileMode)
+            options.bodyFile = hostPath(Body);
+        if (OutputFileMode)
+            headerFile = hostPath(Header);
+    } catch (const Error& e) {
+        status_ = 0;
+        statusLine_.clear();
+        if (OnFailure)
+            OnFailure();
+        throw http::TransferError(e.message(), CURLE_WRITE_ERROR);
+    }
     options.onStage = [this](http::Stage stage) {
         const std::function<void()>* event = nullptr;
         switch (stage) {

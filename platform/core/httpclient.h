@@ -28,8 +28,9 @@ public:
     // line; the body file is then left as it was. Off: an error page is a reply like any other.
     bool FailOnErrorStatus = false;
     // Asked while a request waits or receives, after the application's own hook (which keeps the
-    // window alive); false stops the request at once (TransferError with aborted()). A program
-    // sets it where a request must not outlive a quit request.
+    // window alive and already stops the request once the program is asked to end); false stops
+    // the request at once (TransferError with aborted()). For a program's own further condition;
+    // empty: the application's hook alone.
     net::ProgressHook Progress;
 
     // Events, each optional. OnPacketRecvd comes with every received block of the body: the

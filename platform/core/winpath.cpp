@@ -2,6 +2,7 @@
 
 #include <plat/core/config.h>
 #include <plat/core/errors.h>
+#include <plat/core/wildcard.h>
 
 #include <QDir>
 #include <QFile>
@@ -251,39 +252,10 @@ bool isReadOnlyHost(const QString& host)
     return statHost(host, st) && (st.st_mode & 0222) == 0;
 }
 
-bool wildMatch(QStringView mask, QStringView name)
-{
-    // Iterative '*' / '?' matcher, without regard to case.
-    qsizetype m = 0, n = 0, starM = -1, starN = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == u'?' || mask[m].toCaseFolded() == name[n].toCaseFolded())) {
-            ++m;
-            ++n;
-        } else if (m < mask.size() && mask[m] == u'*') {
-            starM = m++;
-            starN = n;
-        } else if (starM >= 0) {
-            m = starM + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == u'*')
-        ++m;
-    return m == mask.size();
-}
-
+// An empty mask takes every name.
 bool maskMatches(const QString& mask, const QString& name)
 {
-    if (mask.isEmpty() || mask == u"*" || mask == u"*.*")
-        return true;
-    if (wildMatch(mask, name))
-        return true;
-    // "name.*" also takes a name without any extension, as on Windows.
-    if (mask.endsWith(u".*") && !name.contains(u'.'))
-        return wildMatch(QStringView(mask).chopped(2), name);
-    return false;
+    return mask.isEmpty() || wildcardMatches(mask, name);
 }
 
 QStringList listEntries(const QString& winDir, const QString& mask, bool dirs)

@@ -3,11 +3,25 @@
 #include <plat/gui/app.h>
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace plat {
+
+QToolBar* addFixedToolBar(QMainWindow* window, const QString& name, int height)
+{
+    auto* bar = new QToolBar(window);
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    if (height > 0)
+        bar->setFixedHeight(height);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    window->addToolBar(Qt::TopToolBarArea, bar);
+    return bar;
+}
 
 QAction* addMenuItem(QMenu* menu, const QString& name, const QString& caption, const QIcon& icon,
                      QObject* context, std::function<void()> handler)

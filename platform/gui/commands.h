@@ -6,12 +6,17 @@
 #include <functional>
 
 class QAction;
+class QMainWindow;
 class QMenu;
 class QObject;
 class QToolBar;
 class QToolButton;
 
 namespace plat {
+
+// A form's tool bar along the top of `window`, fixed where the form puts it: not movable, not
+// floatable, no context menu to hide it; `height` pixels high when given.
+QToolBar* addFixedToolBar(QMainWindow* window, const QString& name, int height = 0);
 
 // A menu item: object name, caption ("&Print") and picture.
 QAction* addMenuItem(QMenu* menu, const QString& name, const QString& caption, const QIcon& icon,

@@ -1,8 +1,8 @@
 #include <plat/paint/editicons.h>
+#include <plat/paint/icons.h>
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace plat::icons {
 
@@ -67,14 +67,7 @@ void paint(QPainter& p, EditPicture picture)
 
 QIcon icon(EditPicture picture)
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        paint(p, picture);
-    }
-    return QIcon(pm);
+    return drawnIcon([picture](QPainter& p) { paint(p, picture); });
 }
 
 } // namespace plat::icons

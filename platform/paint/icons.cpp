@@ -191,16 +191,21 @@ void paint(QPainter& p, Picture picture)
 
 } // namespace
 
-QIcon icon(Picture picture)
+QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
 {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     {
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
-        paint(p, picture);
+        draw(p);
     }
     return QIcon(pm);
+}
+
+QIcon icon(Picture picture)
+{
+    return drawnIcon([picture](QPainter& p) { paint(p, picture); });
 }
 
 } // namespace plat::icons

@@ -3,6 +3,9 @@
 // decode a set of PNG files each, which costs a program's start-up more than its own window;
 // these cost next to nothing and look the same on every machine.
 #include <QIcon>
+#include <functional>
+
+class QPainter;
 
 namespace plat::icons {
 
@@ -29,5 +32,8 @@ enum class Picture {
 
 // The picture as an icon (the style greys it for the disabled state).
 QIcon icon(Picture picture);
+
+// A 16x16 picture drawn by `draw` on a transparent pixmap with antialiasing, as an icon.
+QIcon drawnIcon(const std::function<void(QPainter&)>& draw);
 
 } // namespace plat::icons

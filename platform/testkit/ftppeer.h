@@ -2,16 +2,16 @@
 // Starts tests/peers/ftpserver.py (pyftpdlib) on a free loopback port for one test: one user with
 // a password and a home folder of its own, a command log and per-command faults (see the script
 // for the fault modes). The destructor stops it.
+#include <plat/testkit/peerprocess.h>
+
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
+#include <memory>
 #include <stdexcept>
 
 namespace lumtest {
@@ -22,40 +22,15 @@ public:
                      const QString& password = QStringLiteral("s3cret"))
         : user_(user), password_(password)
     {
-        const QString script =
-            qEnvironmentVariable("LUM_SOURCE_DIR") + QStringLiteral("/tests/peers/ftpserver.py");
-        if (!QFile::exists(script))
-            throw std::runtime_error("FtpPeer: LUM_SOURCE_DIR does not hold tests/peers/ftpserver.py");
         QDir().mkpath(root());
-        const QString portFile = dir_.path() + QStringLiteral("/port");
-        // Debian's interpreter, which sees python3-pyftpdlib: the python3 first on PATH may be
-        // another one.
-        proc_.setProgram(QStringLiteral("/usr/bin/python3"));
-        proc_.setArguments({script, QStringLiteral("--root"), root(), QStringLiteral("--log"), logPath(),
-                            QStringLiteral("--user"), user_, QStringLiteral("--password"), password_,
-                            QStringLiteral("--faults"), faultPath(), QStringLiteral("--port-file"),
-                            portFile});
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.setStandardOutputFile(QProcess::nullDevice());
-        proc_.start();
-        if (!proc_.waitForStarted(10000))
-            throw std::runtime_error("FtpPeer: /usr/bin/python3 did not start");
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(portFile)) {
-            if (t.elapsed() > 10000 || proc_.state() == QProcess::NotRunning)
-                throw std::runtime_error("FtpPeer: the server did not report its port "
-                                         "(is python3-pyftpdlib installed?)");
-            QThread::msleep(20);
-        }
-        QFile f(portFile);
-        f.open(QIODevice::ReadOnly);
-        port_ = f.readAll().trimmed().toInt();
-    }
-    ~FtpPeer()
-    {
-        proc_.kill();
-        proc_.waitForFinished(5000);
+        // pyftpdlib is Debian's python3-pyftpdlib.
+        proc_ = std::make_unique<PeerProcess>(
+            "FtpPeer", QStringLiteral("ftpserver.py"),
+            QStringList{QStringLiteral("--root"), root(), QStringLiteral("--log"), logPath(),
+                        QStringLiteral("--user"), user_, QStringLiteral("--password"), password_,
+                        QStringLiteral("--faults"), faultPath()},
+            dir_.path() + QStringLiteral("/port"), " (is python3-pyftpdlib installed?)");
+        port_ = proc_->port();
     }
     FtpPeer(const FtpPeer&) = delete;
     FtpPeer& operator=(const FtpPeer&) = delete;
@@ -75,16 +50,7 @@ public:
         write(faultPath(), lines.join('\n').toUtf8() + "\n");
     }
     // Command lines in the order received.
-    QList<QByteArray> commands() const
-    {
-        QFile f(logPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QList<QByteArray> lines = f.readAll().split('\n');
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
+    QList<QByteArray> commands() const { return logLines(logPath()); }
     // The verbs of the command log ("USER", "PASS", ...).
     QStringList verbs() const
     {
@@ -115,7 +81,7 @@ private:
 
     QString user_, password_;
     QTemporaryDir dir_;
-    QProcess proc_;
+    std::unique_ptr<PeerProcess> proc_;
     int port_ = 0;
 };
 

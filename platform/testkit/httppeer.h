@@ -1,15 +1,15 @@
 #pragma once
 // Starts tests/peers/httpserver.py on a free loopback port for one test and reads its request
 // log. The server answers from a fixture folder of its own; the destructor stops it.
+#include <plat/testkit/peerprocess.h>
+
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
+#include <memory>
 #include <stdexcept>
 
 namespace lumtest {
@@ -18,35 +18,12 @@ class HttpPeer {
 public:
     HttpPeer()
     {
-        const QString script =
-            qEnvironmentVariable("LUM_SOURCE_DIR") + QStringLiteral("/tests/peers/httpserver.py");
-        if (!QFile::exists(script))
-            throw std::runtime_error("HttpPeer: LUM_SOURCE_DIR does not hold tests/peers/httpserver.py");
         QDir().mkpath(root());
-        const QString portFile = dir_.path() + QStringLiteral("/port");
-        // Debian's interpreter: the python3 first on PATH may be another one.
-        proc_.setProgram(QStringLiteral("/usr/bin/python3"));
-        proc_.setArguments({script, QStringLiteral("--root"), root(), QStringLiteral("--log"), logPath(),
-                            QStringLiteral("--port-file"), portFile});
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start();
-        if (!proc_.waitForStarted(10000))
-            throw std::runtime_error("HttpPeer: /usr/bin/python3 did not start");
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(portFile)) {
-            if (t.elapsed() > 10000 || proc_.state() == QProcess::NotRunning)
-                throw std::runtime_error("HttpPeer: the server did not report its port");
-            QThread::msleep(20);
-        }
-        QFile f(portFile);
-        f.open(QIODevice::ReadOnly);
-        port_ = f.readAll().trimmed().toInt();
-    }
-    ~HttpPeer()
-    {
-        proc_.kill();
-        proc_.waitForFinished(5000);
+        proc_ = std::make_unique<PeerProcess>(
+            "HttpPeer", QStringLiteral("httpserver.py"),
+            QStringList{QStringLiteral("--root"), root(), QStringLiteral("--log"), logPath()},
+            dir_.path() + QStringLiteral("/port"));
+        port_ = proc_->port();
     }
     HttpPeer(const HttpPeer&) = delete;
     HttpPeer& operator=(const HttpPeer&) = delete;
@@ -69,16 +46,7 @@ public:
         write(root() + QLatin1Char('/') + name + QStringLiteral(".fault"), modes.join('\n').toUtf8());
     }
     // Raw request lines, in the order received.
-    QList<QByteArray> requests() const
-    {
-        QFile f(logPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QList<QByteArray> lines = f.readAll().split('\n');
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
+    QList<QByteArray> requests() const { return logLines(logPath()); }
     void clearLog() const { QFile::remove(logPath()); }
 
 private:
@@ -90,7 +58,7 @@ private:
     }
 
     QTemporaryDir dir_;
-    QProcess proc_;
+    std::unique_ptr<PeerProcess> proc_;
     int port_ = 0;
 };
 

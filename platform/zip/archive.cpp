@@ -1,5 +1,6 @@
 #include <plat/zip/archive.h>
 
+#include <plat/zip/fdio.h>
 #include <plat/zip/results.h>
 
 #include <QFile>
@@ -24,36 +25,6 @@ constexpr size_t kReadBuffer = 256 * 1024;
 constexpr int kDiskAttempts = 3;
 
 QByteArray enc(const QString& s) { return QFile::encodeName(s); }
-
-bool writeAll(int fd, const char* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        n -= size_t(put);
-    }
-    return true;
-}
-
-ssize_t preadAll(int fd, char* p, size_t n, uint64_t off)
-{
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, p + got, n - got, off_t(off + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return -1;
-        if (r == 0)
-            break;
-        got += size_t(r);
-    }
-    return ssize_t(got);
-}
 
 uint64_t fileSize(int fd)
 {
@@ -85,6 +56,11 @@ public:
     {
         int err = 0;
         zip_t* z = zip_open(enc(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        // Two entries under one name (files of two folders stored under their bare names) are
+        // a valid archive that the consistency check refuses; every entry's CRC and size are
+        // checked as it is read anyway.
+        if (!z && err == ZIP_ER_EXISTS)
+            z = zip_open(enc(path).constData(), ZIP_RDONLY, &err);
         if (!z)
             return err == ZIP_ER_NOENT || err == ZIP_ER_OPEN ? NoZipFile : CorruptZip;
         const zip_int64_t n = zip_get_num_entries(z, 0);

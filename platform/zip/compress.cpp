@@ -4,6 +4,7 @@
 // order from the calling thread, which also raises the events and lets the window breathe.
 #include <plat/zip/component.h>
 
+#include <plat/zip/fdio.h>
 #include <plat/zip/archive.h>
 #include <plat/zip/callscope.h>
 #include <plat/zip/extraction.h>
@@ -75,20 +76,6 @@ struct Done {
     bool stored = false;
     bool failed = false;
 };
-
-ssize_t preadAll(int fd, char* p, size_t n, uint64_t off)
-{
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, p + got, n - got, off_t(off + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return r < 0 ? -1 : ssize_t(got);
-        got += size_t(r);
-    }
-    return ssize_t(got);
-}
 
 // The work of one job, on a worker thread: only POSIX calls on paths resolved beforehand.
 class Compressor {
@@ -297,8 +284,9 @@ QStringList splitExtensions(const QString& list)
 }
 
 // The inputs of a list of entries, in list order (files of one entry sorted by name); `unmatched`
-// gets the entries that matched no file. A file taken by an earlier entry is not taken again;
-// `exclude` holds files that must never be inputs (the archive itself).
+// gets the entries that matched no file. A file taken by an earlier entry is not taken again
+// (a second name of it, a link, is a file of its own); `exclude` holds files that must never be
+// inputs under any name (the archive itself).
 std::vector<Input> listInputs(const QStringList& entries, const QStringList& storedExts, int level,
                               const std::set<FileId>& exclude, QStringList& unmatched)
 {
@@ -323,7 +311,7 @@ std::vector<Input> listInputs(const QStringList& entries, const QStringList& sto
     };
 
     std::vector<Input> inputs;
-    std::set<FileId> taken = exclude;
+    std::set<QByteArray> taken;
     for (const QString& entry : entries) {
         if (entry.startsWith(u'<'))
             continue;
@@ -357,16 +345,18 @@ std::vector<Input> listInputs(const QStringList& entries, const QStringList& sto
                 continue;
             Input in;
             in.host = enc(hostFolder + u'/' + name);
+            if (taken.count(in.host)) {
+                any = true;
+                continue;
+            }
             struct stat st {};
             if (::stat(in.host.constData(), &st) == 0) {
                 if (S_ISDIR(st.st_mode))
                     continue;
-                const FileId id{st.st_dev, st.st_ino};
-                if (taken.count(id)) {
+                if (exclude.count(FileId{st.st_dev, st.st_ino})) {
                     any = true;
                     continue;
                 }
-                taken.insert(id);
                 in.readable = S_ISREG(st.st_mode);
                 in.size = in.readable ? uint64_t(st.st_size) : 0;
                 in.mtime = st.st_mtime;
@@ -374,6 +364,7 @@ std::vector<Input> listInputs(const QStringList& entries, const QStringList& sto
             } else {
                 in.readable = false; // a link to nothing, or gone since the listing
             }
+            taken.insert(in.host);
             any = true;
             in.display = folderWin + name;
             in.name = name.toUtf8();
@@ -543,7 +534,9 @@ int ZipComponent::compress(bool)
                 if (d->failed) {
                     pipeline.skipInput(i);
                     if (headerWritten && !out->rollBack(e.disk, e.offset)) {
-                        failure = FilesSkipped; // the entry already reaches over an earlier disk
+                        // The entry already reaches over an earlier disk: the set cannot be
+                        // finished, so it is incomplete, not merely short of one file.
+                        failure = Aborted;
                         break;
                     }
                     for (size_t r = k + 1; r < in.jobCount; ++r)
@@ -570,7 +563,9 @@ int ZipComponent::compress(bool)
                         zip64 = e.usize >= kMax32 || e.csize >= kMax32;
                     }
                     const QByteArray header = localHeader(e, zip64, streamed);
-                    if ((failure = out->reserve(size_t(header.size()))))
+                    // A header never ends a disk with its data all on the next one: Info-ZIP
+                    // cannot join such a set.
+                    if ((failure = out->reserve(size_t(header.size()) + (d->data.empty() ? 0 : 1))))
                         break;
                     e.disk = out->disk();
                     e.offset = out->offset();
@@ -612,12 +607,14 @@ int ZipComponent::compress(bool)
     }
 
     // The central directory (no record is cut across two disks), then the end records, which
-    // stay together on the last disk.
+    // stay together on the last disk with at least the last record (Info-ZIP cannot join a set
+    // whose last disk holds the end records alone).
+    constexpr size_t kEndRoom = kEndFixed + kEnd64Fixed + kLocatorSize;
     uint32_t cdDisk = 0, recDisk = 0;
     uint64_t cdOffset = 0, cdSize = 0, onDisk = 0;
     for (qsizetype i = 0; i < written.size(); ++i) {
         const QByteArray rec = centralHeader(written[i]);
-        if ((failure = out->reserve(size_t(rec.size()))))
+        if ((failure = out->reserve(size_t(rec.size()) + (i + 1 == written.size() ? kEndRoom : 0))))
             return failure;
         if (i == 0) {
             cdDisk = recDisk = out->disk();
@@ -632,7 +629,7 @@ int ZipComponent::compress(bool)
         ++onDisk;
         cdSize += uint64_t(rec.size());
     }
-    if ((failure = out->reserve(kEndFixed + kEnd64Fixed + kLocatorSize)))
+    if ((failure = out->reserve(kEndRoom)))
         return failure;
     if (out->disk() != recDisk)
         onDisk = 0;

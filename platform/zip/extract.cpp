@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,21 +30,53 @@ namespace {
 
 QByteArray enc(const QString& s) { return QFile::encodeName(s); }
 
-// The names in a folder by their lower-case form: on Windows "FI0001.DAT" replaces fi0001.dat.
-QHash<QString, QString> namesByCase(const QString& folder)
+// The names in a folder by their lower-case form, each list sorted.
+QHash<QString, QStringList> namesByCase(const QString& folder)
 {
-    QHash<QString, QString> out;
+    QHash<QString, QStringList> out;
     if (DIR* d = ::opendir(enc(folder).constData())) {
         while (dirent* e = ::readdir(d)) {
             const QString name = QFile::decodeName(e->d_name);
-            const QString key = name.toLower();
-            if (!out.contains(key) || name < out.value(key))
-                out.insert(key, name);
+            out[name.toLower()].append(name);
         }
         ::closedir(d);
     }
+    for (QStringList& names : out)
+        names.sort();
     return out;
 }
+
+// The file an entry is written to. As on Windows, an entry replaces a file whose name differs
+// from its own only in case ("FI0001.DAT" replaces fi0001.dat), but the exact name wins, and a
+// file that another entry of the call names exactly, or that another name has already taken,
+// is left to it: two files that differ only in case both come back.
+class TargetNames {
+public:
+    TargetNames(const QString& folder, const QSet<QString>& entryNames)
+        : byCase_(namesByCase(folder)), entryNames_(entryNames) {}
+
+    QString of(const QString& bare)
+    {
+        const QStringList variants = byCase_.value(bare.toLower());
+        if (variants.contains(bare))
+            return bare;
+        for (const QString& v : variants) {
+            if (entryNames_.contains(v))
+                continue;
+            const QString taker = takenBy_.value(v, bare);
+            if (taker != bare)
+                continue;
+            takenBy_.insert(v, bare);
+            return v;
+        }
+        return bare;
+    }
+
+private:
+    QHash<QString, QStringList> byCase_;
+    QSet<QString> entryNames_;
+    QHash<QString, QString> takenBy_;
+};
 
 // Creates the missing levels of a folder; `made` lists them (deepest last) so a failed call
 // can take them away again.
@@ -158,18 +191,24 @@ int ZipComponent::extract(bool)
     QStringList made;
     if (!makeFolder(folderHost, made))
         return CannotCreate;
-    const QHash<QString, QString> existing = namesByCase(folderHost);
+    QSet<QString> entryNames;
+    for (int i : order)
+        if (!unsafeEntryName(names[i]))
+            entryNames.insert(bareName(names[i]));
+    TargetNames targets(folderHost, entryNames);
 
     std::vector<ExtractJob> jobs;
     uint64_t total = 0;
     for (int i : order) {
         const QString bare = bareName(names[i]);
-        const QString targetName = existing.value(bare.toLower(), bare);
-        const QString target = folderHost + u'/' + targetName;
+        const bool unsafe = unsafeEntryName(names[i]);
+        const QString target = folderHost + u'/' + (unsafe ? bare : targets.of(bare));
         struct stat st {};
-        const bool blocked = ::lstat(enc(target).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (unsafeEntryName(names[i]) || blocked) {
-            // Never written outside the target folder, and never over a folder.
+        // A folder, or a file with the read-only attribute, that Windows would not overwrite.
+        const bool blocked = ::lstat(enc(target).constData(), &st) == 0 &&
+                             (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0));
+        if (unsafe || blocked) {
+            // Never written outside the target folder, never over a folder or a read-only file.
             if (skippingFile)
                 skippingFile(names[i]);
             if (abort.load()) {

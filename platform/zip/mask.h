@@ -1,7 +1,7 @@
 #pragma once
-// Names and masks of zip entries. Masks are Windows wildcards ("*" and "?"), compared without
-// regard to case, with the old rule that a final ".*" also takes a name without any dot, so
-// "*.*" matches every name and "fi*.*" matches "fi0001" as well as "fi0001.dat".
+// Names and masks of zip entries. Masks are Windows wildcards (plat/core/wildcard.h): "*.*"
+// matches every name and "fi*.*" matches "fi0001" as well as "fi0001.dat"; an empty mask matches
+// nothing but an empty name.
 #include <QString>
 #include <QStringView>
 

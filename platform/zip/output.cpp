@@ -1,5 +1,6 @@
 #include <plat/zip/output.h>
 
+#include <plat/zip/fdio.h>
 #include <plat/zip/results.h>
 #include <plat/zip/zipformat.h>
 
@@ -18,18 +19,15 @@ constexpr size_t kBuffer = 1 << 20;
 
 QByteArray enc(const QString& s) { return QFile::encodeName(s); }
 
-bool writeAll(int fd, const char* p, size_t n)
+// Syncs and closes the file: `rc`, or CannotCreate when either fails.
+int syncAndClose(int& fd, int rc)
 {
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        n -= size_t(put);
-    }
-    return true;
+    if (::fsync(fd) != 0)
+        rc = CannotCreate;
+    if (::close(fd) != 0)
+        rc = CannotCreate;
+    fd = -1;
+    return rc;
 }
 
 // A rename is durable only once its folder is.
@@ -108,13 +106,7 @@ int SingleFileOutput::finish()
 {
     if (fd_ < 0)
         return CannotCreate;
-    int rc = flush();
-    if (::fsync(fd_) != 0)
-        rc = CannotCreate;
-    if (::close(fd_) != 0)
-        rc = CannotCreate;
-    fd_ = -1;
-    return rc;
+    return syncAndClose(fd_, flush());
 }
 
 int SingleFileOutput::commit()
@@ -274,13 +266,7 @@ int SpannedOutput::finish()
 {
     if (fd_ < 0)
         return CannotCreate;
-    int rc = flush();
-    if (::fsync(fd_) != 0)
-        rc = CannotCreate;
-    if (::close(fd_) != 0)
-        rc = CannotCreate;
-    fd_ = -1;
-    return rc;
+    return syncAndClose(fd_, flush());
 }
 
 } // namespace plat::zip

@@ -1,10 +1,8 @@
 // seatprep run as a process on a scratch station, its windows answered from LUMETRA_SCRIPT.
-#include <plat/testkit/testenv.h>
+#include <plat/testkit/programrun.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,30 +22,10 @@ protected:
         QFile f(env.drive('C') + "/Windows/lum.ini");
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    struct Result { int exitCode = -1; QStringList transcript; };
+    using Result = plat::test::ProgramRun;
     Result run(const QString& hostCwd, const QStringList& script)
     {
-        const QString scriptPath = env.root() + "/script.txt";
-        const QString transcriptPath = env.root() + "/transcript.txt";
-        env.writeFile(scriptPath, script.join('\n').toUtf8() + "\n");
-        QFile::remove(transcriptPath);
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("LUMETRA_CONFIG_DIR", env.configDir());
-        e.insert("LUMETRA_SCRIPT", scriptPath);
-        e.insert("LUMETRA_TRANSCRIPT", transcriptPath);
-        e.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(e);
-        p.setWorkingDirectory(hostCwd);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(qEnvironmentVariable("SEATPREP_EXE"), {});
-        EXPECT_TRUE(p.waitForFinished(60000)) << "seatprep did not end";
-        Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        QFile t(transcriptPath);
-        if (t.open(QIODevice::ReadOnly))
-            r.transcript = QString::fromUtf8(t.readAll()).split('\n', Qt::SkipEmptyParts);
-        return r;
+        return plat::test::runProgram(env, qEnvironmentVariable("SEATPREP_EXE"), script, {}, hostCwd);
     }
 
     plat::test::TestEnv env;

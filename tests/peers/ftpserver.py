@@ -27,7 +27,6 @@ Usage: ftpserver.py --root DIR --log FILE --user NAME --password PW [--faults FI
                     [--port-file FILE] [--port N]
 The chosen port is printed on stdout and written to --port-file (through a rename).
 """
-import argparse
 import os
 import socket
 import sys
@@ -35,6 +34,8 @@ import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
+
+import peerstart
 
 
 class Faults:
@@ -198,14 +199,10 @@ class Server(FTPServer):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--root", required=True)
-    ap.add_argument("--log", required=True)
+    ap = peerstart.arguments()
     ap.add_argument("--user", required=True)
     ap.add_argument("--password", required=True)
     ap.add_argument("--faults")
-    ap.add_argument("--port-file")
-    ap.add_argument("--port", type=int, default=0)
     a = ap.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -215,18 +212,7 @@ def main():
     # Bytes of names as sent, without decoding surprises.
     Handler.unicode_errors = "surrogateescape"
     srv = Server(("127.0.0.1", a.port), Handler, a.log, Faults(a.faults))
-    port = srv.socket.getsockname()[1]
-    if a.port_file:
-        tmp = a.port_file + ".tmp"
-        with open(tmp, "w") as f:
-            f.write("%d\n" % port)
-        os.replace(tmp, a.port_file)
-    print(port, flush=True)
-    try:
-        srv.serve_forever(timeout=0.1)
-    except KeyboardInterrupt:
-        pass
-
+    peerstart.serve(srv.socket.getsockname()[1], a.port_file, lambda: srv.serve_forever(timeout=0.1))
 
 if __name__ == "__main__":
     import logging

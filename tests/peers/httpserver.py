@@ -25,7 +25,6 @@ at each request, so a test can change it while the server runs. Modes:
 Usage: httpserver.py --root DIR --log FILE [--port-file FILE] [--port N]
 The chosen port is printed on stdout and written to --port-file (through a rename).
 """
-import argparse
 import http.client
 import os
 import socket
@@ -33,6 +32,8 @@ import socketserver
 import sys
 import threading
 import time
+
+import peerstart
 
 NOT_FOUND = (b"<html><head><title>404 Not Found</title></head>"
              b"<body><h1>Not Found</h1><p>The requested URL was not found on this server.</p>"
@@ -164,25 +165,9 @@ class Handler(socketserver.BaseRequestHandler):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--root", required=True)
-    ap.add_argument("--log", required=True)
-    ap.add_argument("--port-file")
-    ap.add_argument("--port", type=int, default=0)
-    a = ap.parse_args()
+    a = peerstart.arguments().parse_args()
     srv = Server(("127.0.0.1", a.port), os.path.abspath(a.root), a.log)
-    port = srv.server_address[1]
-    if a.port_file:
-        tmp = a.port_file + ".tmp"
-        with open(tmp, "w") as f:
-            f.write("%d\n" % port)
-        os.replace(tmp, a.port_file)
-    print(port, flush=True)
-    try:
-        srv.serve_forever(poll_interval=0.1)
-    except KeyboardInterrupt:
-        pass
-
+    peerstart.serve(srv.server_address[1], a.port_file, lambda: srv.serve_forever(poll_interval=0.1))
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -125,6 +125,32 @@ TEST_F(HttpClientTest, EventsOfARequest)
     EXPECT_EQ(seen, (QStringList{"resolved", "connection failed", "failure"}));
 }
 
+// A body or header file that cannot be created fails the request like a broken transfer (the
+// TransferError a program catches for any failed request), also where its drive or share does not
+// exist here.
+TEST_F(HttpClientTest, FileThatCannotBeCreatedFailsTheRequest)
+{
+    server.setFixture("v.ini", "[V]\r\n");
+    const struct { const char* body; const char* header; } cases[] = {
+        {"Q:\\Updates\\versioninfo.ini", "C:\\Work\\iniheader.txt"},       // drive not mapped
+        {"C:\\Work\\versioninfo.ini", "\\\\server\\share\\iniheader.txt"}, // share not mapped
+        {"C:\\Work\\Missing\\versioninfo.ini", "C:\\Work\\iniheader.txt"}, // folder missing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body + std::string(" ") + c.header);
+        plat::HttpClient h;
+        h.InputFileMode = true;
+        h.OutputFileMode = true;
+        h.Body = QString::fromLatin1(c.body);
+        h.Header = QString::fromLatin1(c.header);
+        int failures = 0;
+        h.OnFailure = [&] { ++failures; };
+        EXPECT_THROW(h.Get(QString::fromLatin1(url("/v.ini"))), plat::http::TransferError);
+        EXPECT_EQ(failures, 1);
+    }
+    EXPECT_FALSE(QFile::exists(env.drive('C') + "/Work/versioninfo.ini"));
+}
+
 // A program that wants a 2xx reply keeps its old file when the server answers an error page.
 TEST_F(HttpClientTest, ErrorStatusFailsOnlyWhenAsked)
 {

@@ -26,6 +26,7 @@ TEST(Mask, WindowsWildcards)
         {"fi00?0.*", "fi0021.dat", false},
         {"LUMT_RPT.DIC", "lumt_rpt.dic", true},
         {"vi*.*", "", false},
+        {"*b", "*xb", true},             // a "*" in the mask is always the wildcard
     };
     for (const Case& c : cases)
         EXPECT_EQ(maskMatches(QString::fromLatin1(c.mask), QString::fromLatin1(c.name)), c.match)

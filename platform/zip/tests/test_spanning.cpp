@@ -232,3 +232,71 @@ TEST_F(Spanning, OneDiskSetIsAPlainArchive)
 }
 
 } // namespace
+
+namespace {
+
+// A large table that shrinks while it is written over several disks can no longer be left out
+// of the set: the call says the set is incomplete (190), never that only a file is missing.
+TEST_F(Spanning, FileShrinkingAcrossDisksLeavesTheSetIncomplete)
+{
+    env.setConfig("Removable", "A", QString::number(8 << 20));
+    const QString big = env.drive('C') + "/Big/fi0001.dat";
+    env.writeFile(big, noiseBytes(96 << 20, 5));
+    ZipComponent zip;
+    zip.multidiskMode = true;
+    zip.clearDisks = true;
+    zip.compression = 0;
+    zip.zipFileName = "A:lumt.zip";
+    zip.filesToProcess = {"C:\\Big\\*.*"};
+    zip.newDisk = [&](int n) {
+        // While disk 1 is full the workers have read no more than the first 72 MB of the file.
+        if (n == 2)
+            QFile::resize(big, 1);
+        const QString full = env.root() + "/media/full";
+        QDir().rename(drive, full);
+        QDir().mkpath(drive);
+        QDir(full).removeRecursively();
+    };
+    EXPECT_EQ(zip.compress(), plat::zip::Aborted);
+}
+
+} // namespace
+
+namespace {
+
+// Small media of every capacity in a range, so that some disk ends exactly after a local
+// header and some set would end with the end records alone on a disk: each set is joined by
+// Info-ZIP and tested.
+TEST_F(Spanning, EveryDiskBoundaryJoinsWithInfoZip)
+{
+    for (int i = 0; i < 3; ++i)
+        env.writeFile(env.drive('C') + QString("/Small/f%1.dat").arg(i), noiseBytes(100 + i, quint32(i)));
+    for (int capacity = 170; capacity < 250; ++capacity) {
+        env.setConfig("Removable", "A", QString::number(capacity));
+        const QString set = env.root() + QString("/set%1").arg(capacity);
+        QDir().mkpath(set);
+        ZipComponent zip;
+        zip.multidiskMode = true;
+        zip.clearDisks = true;
+        zip.compression = 0;
+        zip.zipFileName = "A:s.zip";
+        zip.filesToProcess = {"C:\\Small\\*.*"};
+        int disk = 1;
+        zip.newDisk = [&](int n) {
+            QFile::rename(drive + "/s.zip", set + QString("/s.z%1").arg(disk, 2, 10, QLatin1Char('0')));
+            const QString full = env.root() + "/media/full";
+            QDir().rename(drive, full);
+            QDir().mkpath(drive);
+            QDir(full).removeRecursively();
+            disk = n;
+        };
+        ASSERT_EQ(zip.compress(), 0) << capacity;
+        QFile::rename(drive + "/s.zip", set + "/s.zip");
+        const Outcome joined = run("zip", {"-s", "0", "s.zip", "--out", "joined.zip"}, set);
+        const Outcome tested = run("unzip", {"-t", "joined.zip"}, set);
+        EXPECT_TRUE(joined.exitCode == 0 && tested.exitCode == 0)
+            << capacity << " bytes, " << disk << " disks:\n" << joined.output.toStdString() << tested.output.toStdString();
+    }
+}
+
+} // namespace
