@@ -132,15 +132,12 @@ TPublish_Form::TPublish_Form(QWidget* parent) : QWidget(parent)
 
 void TPublish_Form::setLaunchArguments(const QStringList& args)
 {
-    args_ = args;
-    ownArgs_ = true;
+    launch_.set(args);
 }
 
 QString TPublish_Form::ParamStr(int i) const
 {
-    if (!ownArgs_)
-        return plat::App::paramStr(i);
-    return i >= 1 && i <= args_.size() ? args_[i - 1] : QString();
+    return launch_.paramStr(i);
 }
 
 void TPublish_Form::SetStatus(const QString& text)

@@ -3,6 +3,7 @@
 // web host by FTP (public_html and its subfolder images), then hand the page parameters to the
 // host's script UpLoadZip1.php. Each step shows in the status field.
 #include <plat/core/ftpclient.h>
+#include <plat/gui/app.h>
 
 #include <QStringList>
 #include <QWidget>
@@ -53,8 +54,7 @@ private:
     // Reports each local file of the upload list that cannot be read; returns their local names.
     QStringList CheckLocalFiles(const QString& pageFolder);
 
-    QStringList args_;
-    bool ownArgs_ = false;
+    plat::LaunchArguments launch_;
     QString server_;
     QStringList unreadable_;
     int stored_ = 0;

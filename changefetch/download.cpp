@@ -57,15 +57,12 @@ Tphp_download::Tphp_download(QWidget* parent) : QWidget(parent)
 
 void Tphp_download::setLaunchArguments(const QStringList& args)
 {
-    args_ = args;
-    ownArgs_ = true;
+    launch_.set(args);
 }
 
 QString Tphp_download::ParamStr(int i) const
 {
-    if (!ownArgs_)
-        return plat::App::paramStr(i);
-    return i >= 1 && i <= args_.size() ? args_[i - 1] : QString();
+    return launch_.paramStr(i);
 }
 
 QString Tphp_download::SynodHost()

@@ -3,6 +3,7 @@
 // (asking for a proxy when it does not), then fetch the change script's reply into the change
 // file in the current folder.
 #include <plat/core/httpclient.h>
+#include <plat/gui/app.h>
 
 #include <QStringList>
 #include <QWidget>
@@ -54,6 +55,5 @@ private:
     bool connected_ = false;
     bool running_ = false;
     bool pending_ = false;
-    bool ownArgs_ = false;
-    QStringList args_;
+    plat::LaunchArguments launch_;
 };

@@ -98,8 +98,7 @@ TBackupForm::TBackupForm(const TBackupMode& mode, QWidget* parent) : QWidget(par
 
 void TBackupForm::setLaunchArguments(const QStringList& args)
 {
-    args_ = args;
-    ownArgs_ = true;
+    launch_.set(args);
 }
 
 // The first activation, which follows the window's first showing, runs the one operation of a
@@ -156,7 +155,7 @@ void TBackupForm::ParseBackupParameters()
     AbortRequested = false;
     if (mode_.launchArguments) {
         for (int i = 0; i < 5; ++i)
-            LaunchArgs[i] = ownArgs_ ? args_.value(i) : plat::App::paramStr(i + 1);
+            LaunchArgs[i] = launch_.paramStr(i + 1);
     } else {
         LaunchArgs = {QStringLiteral("3"), QStringLiteral("0"), LaunchArgs.value(2), mode_.fixedBaseName, kLumt};
     }

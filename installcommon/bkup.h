@@ -11,6 +11,7 @@
 //    "lumt" with its own masks and the report dictionary), the data folder set by the caller in
 //    LaunchArgs[2], an explicit call of RunOperation, no success message, skipped files passed
 //    over without a question, no quit request afterwards.
+#include <plat/gui/app.h>
 #include <plat/zip/component.h>
 
 #include <QSize>
@@ -94,8 +95,7 @@ protected:
 private:
     bool restoring() const { return Operation >= 5; }
     TBackupMode mode_;
-    QStringList args_;
-    bool ownArgs_ = false;
+    plat::LaunchArguments launch_;
     bool activated_ = false;
     QString restoreNote_;     // what a failed extraction left as it was (ends its failure message)
 };

@@ -86,15 +86,12 @@ TUpdate_Form::TUpdate_Form(QWidget* parent) : QWidget(parent)
 
 void TUpdate_Form::setLaunchArguments(const QStringList& args)
 {
-    args_ = args;
-    ownArgs_ = true;
+    launch_.set(args);
 }
 
 QString TUpdate_Form::ParamStr(int i) const
 {
-    if (!ownArgs_)
-        return plat::App::paramStr(i);
-    return i >= 1 && i <= args_.size() ? args_[i - 1] : QString();
+    return launch_.paramStr(i);
 }
 
 QString TUpdate_Form::UpdateServer()

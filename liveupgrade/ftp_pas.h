@@ -3,6 +3,7 @@
 // server, offer the newer version, download its archive, install it, record the version, set the
 // report dictionary aside and start the host again.
 #include <plat/core/httpclient.h>
+#include <plat/gui/app.h>
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -73,8 +74,7 @@ private:
     QString ParamStr(int i) const;
     void Status(const QString& text);
 
-    QStringList args_;
-    bool ownArgs_ = false;
+    plat::LaunchArguments launch_;
     bool runStarted_ = false;
     bool runFinished_ = false;
     QStringList statusHistory_;

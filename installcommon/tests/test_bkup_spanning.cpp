@@ -30,8 +30,25 @@ protected:
         if (!QDir().rename(disk(in), drive))
             QDir().mkpath(drive);
     }
+    // Puts disk 1 of a set of `disks` back in the drive and makes the set's restore (operation
+    // 5), which swaps in each disk it asks for: the last one first (0), then disks 1 to N-1.
+    TBackupForm& restoreSet(int disks)
+    {
+        QDir().rmdir(drive);
+        QDir().rename(disk(1), drive);
+        inDrive = 1;
+        TBackupForm* r = &make({"5", "0", kData, "lumt", ""});
+        r->XceedZip1.newDisk = [this, r, disks](int n) {
+            r->XceedZip1Newdisk(n);
+            const int want = n == 0 ? disks : n;
+            swap(inDrive, want);
+            inDrive = want;
+        };
+        return *r;
+    }
 
     QString drive;
+    int inDrive = 1;   // the disk in the drive
 };
 
 // Operation 1: the set spans three diskettes or more with a prompt for each further disk; the
@@ -39,7 +56,6 @@ protected:
 TEST_F(Diskettes, BackupAndRestoreOverDiskettes)
 {
     TBackupForm& f = make({"1", "0", kData, "lumt", "lumt"});
-    int inDrive = 1;
     f.XceedZip1.newDisk = [&](int n) {
         f.XceedZip1Newdisk(n);
         swap(inDrive, n);
@@ -60,16 +76,7 @@ TEST_F(Diskettes, BackupAndRestoreOverDiskettes)
     const auto before = files(data);
     for (int i = 0; i < 5; ++i)
         put(QString("fi00%1.dat").arg(30 + i), "changed");
-    QDir().rmdir(drive);
-    QDir().rename(disk(1), drive);
-    inDrive = 1;
-    TBackupForm& r = make({"5", "0", kData, "lumt", ""});
-    r.XceedZip1.newDisk = [&](int n) {
-        r.XceedZip1Newdisk(n);
-        const int want = n == 0 ? disks : n;
-        swap(inDrive, want);
-        inDrive = want;
-    };
+    TBackupForm& r = restoreSet(disks);
     ASSERT_TRUE(r.RunOperation());
     expected = QStringList{"Please insert the LAST disk of your backup"};
     for (int n = 1; n < disks; ++n)
@@ -87,7 +94,7 @@ TEST_F(Diskettes, SameVolumeWarning)
     const QString warning = "question|Warning|Please insert a different diskette as this diskette has the same volume id "
                             "as the previous disk";
     TBackupForm& f = make({"1", "0", kData, "lumt", "lumt"}, {"answer OK", "answer OK"});
-    int asked = 0, inDrive = 1;
+    int asked = 0;
     f.XceedZip1.newDisk = [&](int n) {
         f.XceedZip1Newdisk(n);
         if (++asked == 1)
@@ -149,7 +156,6 @@ namespace {
 TEST_F(Diskettes, DamagedOrWrongMiddleDisketteChangesNothing)
 {
     TBackupForm& f = make({"1", "0", kData, "lumt", "lumt"});
-    int inDrive = 1;
     f.XceedZip1.newDisk = [&](int n) {
         swap(inDrive, n);
         inDrive = n;
@@ -170,17 +176,7 @@ TEST_F(Diskettes, DamagedOrWrongMiddleDisketteChangesNothing)
     const QStringList before = files(data);
 
     auto restore = [&] {
-        QDir().rmdir(drive);
-        QDir().rename(disk(1), drive);
-        inDrive = 1;
-        TBackupForm& r = make({"5", "0", kData, "lumt", ""});
-        r.XceedZip1.newDisk = [&](int n) {
-            r.XceedZip1Newdisk(n);
-            const int want = n == 0 ? disks : n;
-            swap(inDrive, want);
-            inDrive = want;
-        };
-        EXPECT_FALSE(r.RunOperation());
+        EXPECT_FALSE(restoreSet(disks).RunOperation());
         swap(inDrive, 0);
         EXPECT_EQ(files(data), before);
         for (int i = 0; i < 5; ++i)

@@ -151,4 +151,19 @@ void reloadConfig()
     detail::resetCurrentDir();
 }
 
+std::optional<std::array<int, 3>> limitsFromEnvironment(const char* name)
+{
+    const QList<QByteArray> parts = qgetenv(name).split(',');
+    if (parts.size() != 3)
+        return std::nullopt;
+    std::array<int, 3> v{};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        v[size_t(i)] = parts[i].trimmed().toInt(&ok);
+        if (!ok || v[size_t(i)] <= 0)
+            return std::nullopt;
+    }
+    return v;
+}
+
 } // namespace plat

@@ -4,6 +4,8 @@
 // servers) and engine.ini (the database aliases). Only the platform layer reads the environment.
 #include <QMap>
 #include <QString>
+#include <array>
+#include <optional>
 
 namespace plat {
 
@@ -26,5 +28,9 @@ QString engineIniPath();   // host path
 // platform.ini or the environment call it). A reload also resets the current folder.
 const PlatformConfig& config();
 void reloadConfig();
+
+// Three whole numbers above zero, "a,b,c", from an environment variable that overrides a
+// program's limits (tests shorten time-outs this way); none when it is unset or malformed.
+std::optional<std::array<int, 3>> limitsFromEnvironment(const char* name);
 
 } // namespace plat

@@ -1,5 +1,7 @@
 #include <plat/core/net.h>
 
+#include <plat/core/config.h>
+
 #include <QList>
 #include <QtGlobal>
 
@@ -28,18 +30,8 @@ State& state()
 // "connectMs,lowSpeedBytes,lowSpeedSeconds"; a malformed value leaves the defaults.
 Limits limitsFromEnvironment()
 {
-    Limits l;
-    const QList<QByteArray> parts = qgetenv("LUMETRA_NET_LIMITS").split(',');
-    if (parts.size() != 3)
-        return l;
-    int v[3];
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        v[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok || v[i] <= 0)
-            return l;
-    }
-    return Limits{v[0], v[1], v[2]};
+    const auto v = plat::limitsFromEnvironment("LUMETRA_NET_LIMITS");
+    return v ? Limits{(*v)[0], (*v)[1], (*v)[2]} : Limits();
 }
 
 } // namespace

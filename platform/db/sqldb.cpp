@@ -1,5 +1,6 @@
 #include <plat/db/sqldb.h>
 
+#include <plat/core/config.h>
 #include <plat/core/delphi.h>
 #include <plat/db/sqldetail.h>
 
@@ -22,18 +23,8 @@ QAtomicInt connectionSerial;
 // LUMETRA_SQL_LIMITS="connect,read,write" in seconds; anything else leaves the defaults.
 SqlLimits limitsFromEnvironment()
 {
-    SqlLimits l;
-    const QStringList parts = qEnvironmentVariable("LUMETRA_SQL_LIMITS").split(QLatin1Char(','));
-    if (parts.size() != 3)
-        return l;
-    int v[3];
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        v[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok || v[i] < 1)
-            return l;
-    }
-    return SqlLimits{v[0], v[1], v[2]};
+    const auto v = plat::limitsFromEnvironment("LUMETRA_SQL_LIMITS");
+    return v ? SqlLimits{(*v)[0], (*v)[1], (*v)[2]} : SqlLimits();
 }
 
 struct Limits {

@@ -197,6 +197,13 @@ void App::setTitle(const QString& title)
 
 int App::paramCount() { return qMax(0, int(state().args.size()) - 1); }
 
+QString LaunchArguments::paramStr(int i) const
+{
+    if (!own_)
+        return App::paramStr(i);
+    return i >= 1 && i <= args_.size() ? args_[i - 1] : QString();
+}
+
 QString App::paramStr(int i)
 {
     if (i == 0)

@@ -12,6 +12,22 @@ class QObject;
 
 namespace plat {
 
+// A form's launch arguments: the process's (App::paramStr), unless a test or a benchmark gave the
+// form a list of its own.
+class LaunchArguments {
+public:
+    void set(const QStringList& args)
+    {
+        args_ = args;
+        own_ = true;
+    }
+    QString paramStr(int i) const;     // 1-based; "" beyond the last
+
+private:
+    QStringList args_;
+    bool own_ = false;
+};
+
 class App {
 public:
     // Creates the QApplication; loads LUMETRA_SCRIPT / LUMETRA_TRANSCRIPT when set.
