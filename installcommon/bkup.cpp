@@ -198,7 +198,12 @@ void TBackupForm::ChooseArchive()
     o.fileName = QStringLiteral("Lumt");
     o.save = Operation == 4;
     o.caption = o.save ? QStringLiteral("Save As") : QStringLiteral("Open");
-    o.filter = QStringLiteral("Zip Files (*.zip);;All Files (*)");
+    if (o.save) {
+        o.filter = QStringLiteral("Zip Files (*.zip)|*.zip|All Files (All Files)");
+        o.defaultExt = QStringLiteral("zip");
+    } else {
+        o.filter = QStringLiteral("Zip Files (*.zip)|*.zip|All Files (*.*)|*.*");
+    }
     const std::optional<QString> chosen = plat::fileDialog(o);
     if (!chosen) {
         plat::showMessage(QStringLiteral("aborting backup since cancel was clicked"));

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -331,6 +332,7 @@ struct InputKind {
 
 // ---- File and folder dialogs: "file <Windows path>" or "file cancel".
 
+
 QString hostDirOrEmpty(const QString& winDir)
 {
     if (winDir.isEmpty())
@@ -388,8 +390,9 @@ struct PathKind {
             dlg.setFileMode(QFileDialog::Directory);
             dlg.setOption(QFileDialog::ShowDirsOnly);
         } else {
-            if (!options.filter.isEmpty())
-                dlg.setNameFilters(options.filter.split(QStringLiteral(";;")));
+            applyFileFilter(dlg, options.filter);
+            if (!options.defaultExt.isEmpty())
+                dlg.setDefaultSuffix(options.defaultExt);
             dlg.setAcceptMode(options.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
             dlg.setFileMode(options.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
             if (!options.fileName.isEmpty())
@@ -720,6 +723,55 @@ std::optional<QString> scriptedPreview()
 {
     ScriptQueue* queue = detail::activeQueue();
     return queue ? PreviewKind::scripted(*queue) : std::nullopt;
+}
+
+// Qt takes a filter's wildcards from its text, "Text (*.a *.b)"; a Windows filter names them
+// apart from the text, which must show as it stands. The dialog lists the texts, and each time
+// an entry is chosen the file list is filtered by that entry's own wildcards, after Qt has
+// applied whatever it read from the text.
+void applyFileFilter(QFileDialog& dlg, const QString& filter)
+{
+    const QList<FileFilterEntry> entries = parseFileFilter(filter);
+    if (entries.isEmpty())
+        return;
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList texts;
+    for (const FileFilterEntry& e : entries)
+        texts.append(e.description);
+    dlg.setNameFilters(texts);
+    auto* model = dlg.findChild<QFileSystemModel*>();
+    if (!model)
+        return;
+    const auto use = [model, entries, texts](const QString& text) {
+        const qsizetype i = texts.indexOf(text);
+        model->setNameFilters(entries.value(i < 0 ? 0 : i).patterns);
+    };
+    QObject::connect(&dlg, &QFileDialog::filterSelected, model, use);
+    use(texts.first());
+}
+
+QList<FileFilterEntry> parseFileFilter(const QString& filter)
+{
+    QList<FileFilterEntry> entries;
+    if (filter.isEmpty())
+        return entries;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        FileFilterEntry e;
+        e.description = parts[i];
+        const QString mask = i + 1 < parts.size() ? parts[i + 1] : QString();
+        for (QString p : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+            if (!p.isEmpty() && !e.patterns.contains(p))
+                e.patterns.append(p);
+        }
+        if (e.patterns.isEmpty())
+            e.patterns = QStringList{QStringLiteral("*")};
+        entries.append(e);
+    }
+    return entries;
 }
 
 } // namespace plat

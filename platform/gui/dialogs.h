@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class QFileDialog;
+
 namespace plat {
 
 namespace detail { struct ScriptQueue; }
@@ -52,9 +54,22 @@ struct FileDialogOptions {
     QString caption;
     QString initialDir;     // Windows form
     QString fileName;       // initial name
-    QString filter;         // "Pictures (*.jpg *.bmp);;All files (*)"
+    // Windows form: description and mask in turn, "Pictures (*.jpg;*.bmp)|*.jpg;*.bmp|All (*.*)|*.*".
+    // The descriptions show as they stand; a mask holds wildcards separated by ";".
+    QString filter;
     bool save = false;
+    QString defaultExt;     // "zip": added to a name typed without one (save dialogs)
 };
+
+// One entry of a Windows-form filter: its text and its wildcards. "*.*" matches every name, as
+// on Windows (also one without a dot); a description without a mask matches every name too.
+struct FileFilterEntry {
+    QString description;
+    QStringList patterns;
+};
+QList<FileFilterEntry> parseFileFilter(const QString& filter);
+// Gives a real file dialog the entries of a Windows-form filter, the first one chosen.
+void applyFileFilter(QFileDialog& dialog, const QString& filter);
 // Returns the chosen file as a Windows path, or nothing on Cancel.
 std::optional<QString> fileDialog(const FileDialogOptions& options);
 std::optional<QString> folderDialog(const QString& caption, const QString& initialDir);

@@ -68,8 +68,8 @@ bool isMetafileName(const QString& fileName);
 // 50 megapixels.
 void setupPictureReader(QImageReader& reader);
 
-// The file formats a picture reads, for an open dialog's filter: "All (...)" first, then one
-// entry per format.
+// The file formats a picture reads, as an open dialog's filter in Windows form: "All (...)"
+// first, then one entry per format.
 QString pictureFileFilter();
 
 // The clipboard: bitmaps and metafiles ("image/x-emf", "image/x-wmf") are taken; an icon cannot be

@@ -4,12 +4,16 @@
 #include <plat/gui/dialogs.h>
 #include <plat/core/errors.h>
 #include <plat/db/table.h>
+#include <plat/paint/picture.h>
 #include <plat/testkit/testapp.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -458,4 +462,53 @@ TEST(Help, MessageWithoutViewerAndViewerWithFileAndContext)
     EXPECT_EQ(env.readFile(out), (env.drive('C') + "/Prog/Dir.hlp|7|").toUtf8());
     ASSERT_EQ(sd.shown().size(), 1);
     EXPECT_EQ(sd.shown()[0].kind, "help");
+}
+
+// A Windows-form filter: the texts show as they stand, and each entry filters by its own masks,
+// whatever Qt would read from the text's parentheses.
+TEST(FileFilter, EntriesAndTheirMasks)
+{
+    struct Case {
+        const char* filter;
+        std::vector<std::pair<QString, QStringList>> entries;
+    };
+    const Case cases[] = {
+        {"Zip Files (*.zip)|*.zip|All Files (All Files)", {{"Zip Files (*.zip)", {"*.zip"}}, {"All Files (All Files)", {"*"}}}},
+        {"Data Files (*.dat)|*.dat|All Files (*.*)|*.*", {{"Data Files (*.dat)", {"*.dat"}}, {"All Files (*.*)", {"*"}}}},
+        {"All (*.jpg;*.jpeg)|*.jpg; *.jpeg;|Empty|", {{"All (*.jpg;*.jpeg)", {"*.jpg", "*.jpeg"}}, {"Empty", {"*"}}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        const QList<FileFilterEntry> got = parseFileFilter(QString::fromUtf8(c.filter));
+        ASSERT_EQ(size_t(got.size()), c.entries.size()) << c.filter;
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            EXPECT_EQ(got[qsizetype(i)].description, c.entries[i].first) << c.filter;
+            EXPECT_EQ(got[qsizetype(i)].patterns, c.entries[i].second) << c.filter;
+        }
+    }
+}
+
+TEST(FileFilter, RealDialogShowsTheTextsAndFiltersByTheChosenEntry)
+{
+    QFileDialog dlg;
+    applyFileFilter(dlg, plat::pictureFileFilter());
+    ASSERT_FALSE(dlg.nameFilters().isEmpty());
+    EXPECT_EQ(dlg.nameFilters().first(), "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)");
+    auto* model = dlg.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->nameFilters(), QStringList({"*.jpg", "*.jpeg", "*.bmp", "*.ico", "*.emf", "*.wmf"}));
+
+    QFileDialog save;
+    applyFileFilter(save, "Zip Files (*.zip)|*.zip|All Files (All Files)");
+    EXPECT_EQ(save.nameFilters(), QStringList({"Zip Files (*.zip)", "All Files (All Files)"}));
+    model = save.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->nameFilters(), QStringList{"*.zip"});
+    // The user picks the second entry from the list of file types.
+    auto* types = save.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(1);
+    emit types->activated(1);
+    emit types->textActivated(types->itemText(1));
+    EXPECT_EQ(model->nameFilters(), QStringList{"*"});
 }
