@@ -198,12 +198,10 @@ void TBackupForm::ChooseArchive()
     o.fileName = QStringLiteral("Lumt");
     o.save = Operation == 4;
     o.caption = o.save ? QStringLiteral("Save As") : QStringLiteral("Open");
-    if (o.save) {
-        o.filter = QStringLiteral("Zip Files (*.zip)|*.zip|All Files (All Files)");
-        o.defaultExt = QStringLiteral("zip");
-    } else {
-        o.filter = QStringLiteral("Zip Files (*.zip)|*.zip|All Files (*.*)|*.*");
-    }
+    // The save dialog runs without a default extension: a name typed without ".zip" is taken as
+    // typed, and the archive's own name gets its extension later.
+    o.filter = o.save ? QStringLiteral("Zip Files (*.zip)|*.zip|All Files (All Files)")
+                      : QStringLiteral("Zip Files (*.zip)|*.zip|All Files (*.*)|*.*");
     const std::optional<QString> chosen = plat::fileDialog(o);
     if (!chosen) {
         plat::showMessage(QStringLiteral("aborting backup since cancel was clicked"));

@@ -391,8 +391,6 @@ struct PathKind {
             dlg.setOption(QFileDialog::ShowDirsOnly);
         } else {
             applyFileFilter(dlg, options.filter);
-            if (!options.defaultExt.isEmpty())
-                dlg.setDefaultSuffix(options.defaultExt);
             dlg.setAcceptMode(options.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
             dlg.setFileMode(options.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
             if (!options.fileName.isEmpty())

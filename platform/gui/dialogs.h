@@ -58,7 +58,6 @@ struct FileDialogOptions {
     // The descriptions show as they stand; a mask holds wildcards separated by ";".
     QString filter;
     bool save = false;
-    QString defaultExt;     // "zip": added to a name typed without one (save dialogs)
 };
 
 // One entry of a Windows-form filter: its text and its wildcards. "*.*" matches every name, as
