@@ -8,6 +8,7 @@
 #include <plat/gui/app.h>
 #include <plat/gui/dialogs.h>
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -45,13 +46,19 @@ QString hostOf(const QString& winPath)
     }
 }
 
+// Two paths of one file: the same file on disk, or, where neither is there, the same name (the
+// main data folder's missing sy0010.idx is still its own template, not a failed copy).
 bool sameFile(const QString& a, const QString& b)
 {
     const QString ha = hostOf(a), hb = hostOf(b);
+    if (ha.isEmpty() || hb.isEmpty())
+        return false;
     struct stat sa {}, sb {};
-    return !ha.isEmpty() && !hb.isEmpty() && ::stat(QFile::encodeName(ha).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(hb).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    const bool hasA = ::stat(QFile::encodeName(ha).constData(), &sa) == 0;
+    const bool hasB = ::stat(QFile::encodeName(hb).constData(), &sb) == 0;
+    if (hasA && hasB)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return !hasA && !hasB && QDir::cleanPath(ha).compare(QDir::cleanPath(hb), Qt::CaseInsensitive) == 0;
 }
 
 int openSource(const QString& source)

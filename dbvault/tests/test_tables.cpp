@@ -2,6 +2,7 @@
 #include "InitChk.h"
 
 #include <plat/core/winpath.h>
+#include <plat/gui/dialogs.h>
 #include <plat/testkit/testapp.h>
 
 #include <QFile>
@@ -67,6 +68,29 @@ TEST_F(Tables, CopyFileBufferedFailures)
         EXPECT_FALSE(InitChk::CopyFileBuffered(k.source, k.target));
         EXPECT_EQ(read(k.targetRel), k.after);
     }
+}
+
+// The main data folder's own sy0010 is its template: refreshing it is no copy and no message,
+// also when one of its files is missing or the two paths differ in case. Another folder still
+// gets the main folder's files, and a message for the one that is missing.
+TEST_F(Tables, Sy0010OfTheMainDataFolderIsLeftAlone)
+{
+    env.writeFile(host("Vavid/Main/sy0010.dat"), "main table");
+    env.writeFile(host("Vavid/Other/sy0010.dat"), "other table");
+    env.writeFile(host("Vavid/Other/sy0010.idx"), "other index");
+    InitChk::UpgradeRun run(true);
+    run.station.ProgramFolder = "C:\\Vavid";
+    run.station.DataFolder = "C:\\Vavid\\Main";
+    plat::ScriptedDialogs dialogs;
+    InitChk::RefreshTable(run, "C:\\VAVID\\main", "sy0010");
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_EQ(read("Vavid/Main/sy0010.dat"), "main table");
+    EXPECT_EQ(read("Vavid/Main/sy0010.idx"), "<missing>");
+
+    InitChk::RefreshTable(run, "C:\\Vavid\\Other", "sy0010");
+    EXPECT_EQ(dialogs.texts(), QStringList{"Could not copy the file C:\\Vavid\\Main\\sy0010.idx to C:\\Vavid\\Other\\sy0010.idx"});
+    EXPECT_EQ(read("Vavid/Other/sy0010.dat"), "other table");
+    EXPECT_EQ(read("Vavid/Other/sy0010.idx"), "other index");
 }
 
 TEST(VersionLower, ComparesByCharacterCode)

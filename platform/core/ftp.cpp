@@ -203,7 +203,16 @@ struct Client::Impl {
             if (r.isFailure())
                 throw ReplyError("PORT", r);
 
-            net::Meter meter(hook, total);
+            // Once STOR is sent the server has opened (and emptied) its file: a stop asked for from
+            // here on waits until the whole file is sent and answered, so the remote copy is never
+            // left cut short. The window is kept alive meanwhile; the next exchange stops.
+            const net::ProgressHook& asked = hook ? hook : net::progressHook();
+            const net::ProgressHook finishFile = [&asked](qint64 done, qint64 total) {
+                if (asked)
+                    asked(done, total);
+                return true;
+            };
+            net::Meter meter(finishFile, total);
             send("STOR " + remoteName, meter);
             r = readReply(meter, &listener, &data);
             if (!r.isPreliminary())
@@ -234,8 +243,6 @@ struct Client::Impl {
                 try {
                     data.writeAll(QByteArray::fromRawData(block, qsizetype(n)), meter);
                 } catch (const net::TransferError& e) {
-                    if (e.aborted())
-                        throw;
                     broken = QStringLiteral("The data connection closed before the whole file was "
                                             "sent: %1").arg(e.message());
                     break;
@@ -245,7 +252,7 @@ struct Client::Impl {
             if (broken.isEmpty())
                 meter.tick();   // the hook sees the whole file sent
 
-            net::Meter replyMeter(hook);
+            net::Meter replyMeter(finishFile);
             r = readReply(replyMeter);
             while (r.isPreliminary())
                 r = readReply(replyMeter);

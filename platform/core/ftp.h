@@ -74,7 +74,9 @@ public:
     // told to the progress hook (-1: unknown). Throws ReplyError when PORT or STOR is refused or the
     // final reply is not 2xx, net::TransferError when the data connection cannot be made or
     // breaks, or `source` cannot be read; when the transfer broke, the server's reply is still
-    // read (and a refusal in it is what is thrown), so the connection stays usable.
+    // read (and a refusal in it is what is thrown), so the connection stays usable. The progress
+    // hook can stop it only until STOR is sent: after that the file is sent whole and answered,
+    // and the stop takes effect in the next exchange.
     Reply store(QIODevice& source, const QByteArray& remoteName, qint64 total = -1);
 
     // QUIT and its reply; the connection is closed however that ends. Throws ReplyError for a

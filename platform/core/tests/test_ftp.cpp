@@ -269,6 +269,27 @@ TEST_F(FtpTest, ProgressHookServesAndStops)
     EXPECT_TRUE(peer.commands().isEmpty());
 }
 
+// A stop asked for while a file is on its way does not cut the remote file short: the server
+// emptied its copy at STOR, so the file is sent whole and answered, and the next exchange stops.
+TEST_F(FtpTest, StopDuringAnUploadFinishesTheFile)
+{
+    FtpPeer peer;
+    bool stop = false;
+    auto c = login(peer, [&](qint64 done, qint64 total) {
+        if (total > 0 && done > 0)
+            stop = true;   // the data of the file is flowing
+        return !stop;
+    });
+    c->command("TYPE L 8");
+    const QByteArray bytes = binary(16 * 1024 * 1024);
+    EXPECT_EQ(outcome([&] { store(*c, bytes, "big.bin"); }), "ok");
+    EXPECT_TRUE(stop);
+    EXPECT_EQ(peer.file("big.bin").size(), bytes.size());
+    EXPECT_TRUE(peer.file("big.bin") == bytes);
+    EXPECT_EQ(outcome([&] { c->command("PWD"); }), "aborted: Transfer aborted");
+    EXPECT_FALSE(c->isConnected());
+}
+
 // Sizes reach the hook during an upload.
 TEST_F(FtpTest, UploadReportsItsProgress)
 {
