@@ -93,8 +93,15 @@ void SpinEdit::focusInEvent(QFocusEvent* event)
 void SpinEdit::focusOutEvent(QFocusEvent* event)
 {
     // The exit handler reads the text as the user left it; the spin box then settles its value.
+    // Text that is no number settles on what it reads as (MinValue), not on the value it had
+    // before the edit, so every later reading agrees with what the exit handler saw.
     if (movesFocus(event))
         emit exited();
+    try {
+        StrToInt(text());
+    } catch (const std::exception&) {
+        setValue(Value());
+    }
     QSpinBox::focusOutEvent(event);
 }
 

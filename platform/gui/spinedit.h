@@ -6,7 +6,8 @@
 //    mouse wheel do nothing.
 //  - EditorEnabled (default on): the value can be typed. Off: the text cannot be typed into.
 //  - Value() reads the text as a whole number, clamped into the range; text that is no number
-//    reads as MinValue (0 for a spin without a range).
+//    reads as MinValue (0 for a spin without a range), and settles on that value when the
+//    control loses the focus.
 //  - entered() and exited() are the control's focus events when the focus moves between controls
 //    (not when its window is activated or deactivated, nor for a pop-up); setting a value from
 //    code fires neither, so a handler of exited() sees only what the user did.

@@ -130,6 +130,13 @@ TEST(SpinEdit, EntryAndExitComeFromTheUserOnly)
     spin.findChild<QLineEdit*>()->setText(QString());
     focus(&spin, QEvent::FocusOut);
     EXPECT_EQ(events, QStringList({"enter 120", "exit 0"}));
+    // Once left, it keeps reading as its exit handler saw it, not as its value before the edit.
+    EXPECT_EQ(spin.Value(), 0);
+    EXPECT_EQ(spin.value(), 0);
+    events.clear();
+    focus(&spin, QEvent::FocusIn);
+    focus(&spin, QEvent::FocusOut);
+    EXPECT_EQ(events, QStringList({"enter 0", "exit 0"}));
 }
 
 TEST(Shape, SolidOrClearBrushInsideAOnePixelOutline)
