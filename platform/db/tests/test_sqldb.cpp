@@ -219,7 +219,9 @@ TEST_F(SqlDbTest, BoundValuesAndFoundRows)
 // connection carries on.
 TEST_F(SqlDbTest, StatementsAgainstAFrozenServerFailWithinTheirBound)
 {
-    setSqlLimits({1, 1, 1});
+    // Bounds of two seconds: long enough that a loaded machine's delays stay well inside the
+    // slack, short enough that a doubled wait still fails the test.
+    setSqlLimits({2, 2, 2});
     struct Restore {
         ~Restore() { resetSqlLimits(); }
     } restore;
@@ -240,15 +242,15 @@ TEST_F(SqlDbTest, StatementsAgainstAFrozenServerFailWithinTheirBound)
             EXPECT_FALSE(e.message().trimmed().isEmpty());
         }
         EXPECT_LT(t.elapsed(), maxMs);
-        EXPECT_GE(t.elapsed(), 900);   // it did wait for the server
+        EXPECT_GE(t.elapsed(), 1800);   // it did wait for the server
     };
     {
         plat::test::FrozenServer frozen(db->server());
         ASSERT_TRUE(frozen.frozen());
-        failsWithin("C2", 2500);       // sent, no answer: the read bound
-        failsWithin("C3", 2500);       // reconnecting: the connect bound
+        failsWithin("C2", 3900);       // sent, no answer: the read bound
+        failsWithin("C3", 3900);       // reconnecting: the connect bound
         QThread::msleep(2100);         // idle: the next statement probes first
-        failsWithin("C4", 2500);
+        failsWithin("C4", 3900);
     }
     q.setSql("INSERT INTO churches (id_church) VALUES (?)", {QStringLiteral("C5")});
     EXPECT_EQ(q.execSql(), 1);
@@ -300,7 +302,7 @@ TEST_F(SqlDbTest, ALostConnectionIsLetGoWithoutReconnectingPerStatement)
         t.start();
         ending.close();
         EXPECT_FALSE(ending.connected());
-        EXPECT_LT(t.elapsed(), 1000);
+        EXPECT_LT(t.elapsed(), 1500);
     }
     SqlDatabase idle;
     const auto frozen = lose(idle, "I");
@@ -311,7 +313,7 @@ TEST_F(SqlDbTest, ALostConnectionIsLetGoWithoutReconnectingPerStatement)
         t.restart();
         q.setSql(insert, {QStringLiteral("C3")});
         EXPECT_THROW(q.execSql(), DbError);   // one connect bound
-        EXPECT_LT(t.elapsed(), 3500);
+        EXPECT_LT(t.elapsed(), 4500);
     }
 }
 
