@@ -256,8 +256,8 @@ struct Client::Impl {
             r = readReply(replyMeter);
             while (r.isPreliminary())
                 r = readReply(replyMeter);
-            if (r.isFailure())
-                throw ReplyError("STOR", r);
+            if (!r.isCompletion())
+                throw ReplyError("STOR", r);   // only a 2xx says the file was stored
             return r;
         });
         if (!broken.isEmpty())

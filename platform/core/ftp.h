@@ -28,6 +28,7 @@ struct Reply {
     QByteArray text() const;
     bool isPreliminary() const { return code >= 100 && code < 200; }
     bool isFailure() const { return code >= 400; }
+    bool isCompletion() const { return code >= 200 && code < 300; }
 };
 
 // The server refused a command (a 4xx or 5xx reply), or answered in a way that the command does

@@ -189,17 +189,22 @@ TEST_F(FtpTest, LoginRefusals)
 }
 
 // A data connection the server cuts short is a failure even when the server then says 226; the
-// server's own refusal is reported when it gives one. Either way the next upload works.
+// server's own refusal is reported when it gives one, and a final reply that is no completion
+// fails even after the whole file went. Either way the next upload works.
 TEST_F(FtpTest, DataConnectionClosedEarly)
 {
     const QByteArray big = binary(8 * 1024 * 1024);
     FtpPeer peer;
-    peer.setFaults({"STOR cut 1000 226 Transfer complete.", "STOR cut 1000", "STOR ok"});
+    peer.setFaults({"STOR cut 1000 226 Transfer complete.", "STOR cut 1000",
+                    "STOR cut 65536 350 Requested file action pending further information.", "STOR ok"});
     auto c = login(peer);
     c->command("TYPE I");
     const std::string lied = outcome([&] { store(*c, big, "a.bin"); });
     EXPECT_EQ(lied.rfind("transfer: The data connection closed before the whole file was sent: ", 0), 0u) << lied;
     EXPECT_EQ(outcome([&] { store(*c, big, "b.bin"); }), "426 STOR: 426 Connection closed; transfer aborted.");
+    // The whole file sent, but the final reply is no completion: not stored.
+    EXPECT_EQ(outcome([&] { store(*c, big.left(65536), "d.bin"); }),
+              "350 STOR: 350 Requested file action pending further information.");
     EXPECT_EQ(outcome([&] { store(*c, big, "c.bin"); }), "ok");
     EXPECT_TRUE(peer.file("c.bin") == big);
 }
