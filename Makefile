@@ -23,8 +23,10 @@ test: build
 demo: build
 	@bash demo/run.sh $(BUILD)
 
-# make demo-<program>: the demo of one program, demo/<program>.sh.
+# make demo-<program>: the demo of one program, demo/<program>.sh; photoroster's is make demo
+# (the empty recipe keeps the pattern rule below from looking for demo/photoroster.sh).
 demo-photoroster: demo
+	@:
 
 demo-%: build
 	@bash demo/$*.sh $(BUILD)

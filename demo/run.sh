@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs photoroster on the demo data folder.
 #   demo/run.sh BUILD_DIR
-# The tracked demo data is copied to a fresh scratch folder (demo/out/) with its own platform
-# configuration, so the demo never touches ~/.config/lumetra or the tracked files.
+# The tracked demo data is copied to a fresh scratch folder (demo/out/photoroster/) with its own
+# platform configuration, so the demo never touches ~/.config/lumetra, the tracked files or the
+# other demos' folders.
 # With a display the main window opens as usual; without one the program runs unattended on the
 # offscreen platform, saves a picture of its main window and ends.
 source "$(dirname "$0")/lib.sh"
-demo_start photoroster out "$@"
+demo_start photoroster out/photoroster "$@"
 mkdir -p "$OUT/drive_c/Lumetra" "$OUT/drive_c/Windows"
 cp -R "$HERE/data/DEMO" "$OUT/drive_c/Lumetra/DEMO"
 
