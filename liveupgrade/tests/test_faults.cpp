@@ -23,8 +23,6 @@ const QList<ZipFile> kFiles = {
     {"NoPict.jpg", "placeholder picture"},
 };
 
-const QString kUpdateQuestion = "Newest Version is 805. Your system is on 801. Do you wish to Update?";
-const QString kInstallQuestion = "System is ready to install software. Continue?";
 
 QList<ZipFile> with(QList<ZipFile> files, const ZipFile& extra)
 {

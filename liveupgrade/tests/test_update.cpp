@@ -28,8 +28,6 @@ const QList<ZipFile> kArchiveFiles = {
     {"extra.txt", "not listed, not installed"},
 };
 
-const QString kUpdateQuestion = "Newest Version is 805. Your system is on 801. Do you wish to Update?";
-const QString kInstallQuestion = "System is ready to install software. Continue?";
 
 class RunTest : public UpdateTest {
 protected:

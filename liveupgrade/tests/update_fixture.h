@@ -223,4 +223,8 @@ public:
 inline QString message(const QString& text, const QString& answer = "OK (default)") { return "message|" + text + "|" + answer; }
 inline QString question(const QString& text, const QString& answer) { return "question|" + text + '|' + answer; }
 
+// The two questions of a run that offers version 805 to a station on 801.
+inline const QString kUpdateQuestion = "Newest Version is 805. Your system is on 801. Do you wish to Update?";
+inline const QString kInstallQuestion = "System is ready to install software. Continue?";
+
 } // namespace lutest
