@@ -2,7 +2,8 @@
 // The drawing state both metafile formats share: the device context (mapping, colours, modes,
 // current position, clip), the object table of pens, brushes and fonts, paths, and the
 // primitives, drawn with QPainter in the picture's own coordinates so that a PDF gets vectors.
-// Used by metafile.cpp only. A record whose contents do not fit its size is a malformed
+// Used by metafile.cpp only; the player's state is in gdiplayer.cpp, its drawing in gdidraw.cpp,
+// the record reads in gdirecord.cpp. A record whose contents do not fit its size is a malformed
 // metafile: the readers throw InvalidPicture, never read past a record.
 #include <QBrush>
 #include <QColor>
