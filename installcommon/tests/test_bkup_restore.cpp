@@ -38,6 +38,18 @@ protected:
         }
         changed = snapshot(data);
     }
+    // Flips one byte of the archive, `offset` bytes after the first place its text names `entry`
+    // (inside that entry's compressed data for a large enough offset).
+    void damageArchive(const char* entry, int offset)
+    {
+        QFile zip(data + "/lumt.zip");
+        ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
+        QByteArray all = zip.readAll();
+        const qsizetype at = all.indexOf(entry) + offset;
+        all[at] = char(all[at] ^ 0x55);
+        zip.seek(0);
+        zip.write(all);
+    }
     QMap<QString, QByteArray> original, changed;
 };
 
@@ -120,15 +132,8 @@ TEST_F(Restore, MissingArchiveGives100AndAHint)
 TEST_F(Restore, CorruptOrAbortedRestoreLeavesTheFolderAsItWas)
 {
     backUpThenChange();
-    QFile zip(data + "/lumt.zip");
-    ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
-    QByteArray all = zip.readAll();
     // Damage the data of an entry in the middle of the archive (pe0053.dat's compressed bytes).
-    const qsizetype at = all.indexOf("pe0053.dat") + 60;
-    all[at] = char(all[at] ^ 0x55);
-    zip.seek(0);
-    zip.write(all);
-    zip.close();
+    damageArchive("pe0053.dat", 60);
     EXPECT_FALSE(runOp({"7", "0", kData, "lumt", ""}));
     EXPECT_EQ(form->ZipResult, 110);
     EXPECT_EQ(texts(), QStringList{"Error occurred - An existing zip file exists and is corrupt.  Delete the existing zip "
@@ -257,14 +262,7 @@ TEST_F(Restore, TwoFilesUnderOneName)
 TEST_F(Restore, CorruptPictureAfterTheTablesCameBack)
 {
     backUpThenChange();
-    QFile zip(data + "/lumt.zip");
-    ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
-    QByteArray all = zip.readAll();
-    const qsizetype at = all.indexOf("h1002.jpg") + 5000;
-    all[at] = char(all[at] ^ 0x55);
-    zip.seek(0);
-    zip.write(all);
-    zip.close();
+    damageArchive("h1002.jpg", 5000);
     EXPECT_FALSE(runOp({"7", "1", kData, "lumt", ""}));
     EXPECT_EQ(texts(), QStringList{"Error occurred - An existing zip file exists and is corrupt.  Delete the existing zip "
                                    "file and try again - The data tables were restored; the folder "

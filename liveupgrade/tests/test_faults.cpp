@@ -40,13 +40,7 @@ protected:
     void SetUp() override
     {
         UpdateTest::SetUp();
-        writeFile(program + "/wexo.exe", "old wexo 801");
-        writeFile(program + "/lumt_frm.dic", "old form dictionary");
-        writeFile(program + "/lumt_af.set", "af");
-        writeFile(program + "/SY0001.DAT", "stale copy in the program folder");
-        writeFile(program + "/Qel.ini", "[General]\r\nDataPathname=:D:Church/Data/\r\nVersion=801\r\n");
-        writeFile(data + "/SY0001.DAT", "old system table");
-        writeFile(data + "/fi0001.dat", "members");
+        writeStation801();
         QFile::setPermissions(data + "/fi0001.dat", QFile::ReadOwner | QFile::ReadGroup);
         serveVersionInfo(kVersionInfo);
     }

@@ -34,14 +34,8 @@ protected:
     void SetUp() override
     {
         UpdateTest::SetUp();
-        writeFile(program + "/wexo.exe", "old wexo 801");
-        writeFile(program + "/lumt_frm.dic", "old form dictionary");
-        writeFile(program + "/lumt_af.set", "af");
+        writeStation801();
         writeFile(program + "/lumt_rpt.dic", "report dictionary");
-        writeFile(program + "/SY0001.DAT", "stale copy in the program folder");
-        writeFile(program + "/Qel.ini", "[General]\r\nDataPathname=:D:Church/Data/\r\nVersion=801\r\n");
-        writeFile(data + "/SY0001.DAT", "old system table");
-        writeFile(data + "/fi0001.dat", "members");
         serveVersionInfo(kVersionInfo);
         server.setFixture("lum_905u.zip", makeZip(kArchiveFiles));
     }

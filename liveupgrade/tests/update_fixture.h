@@ -172,6 +172,18 @@ protected:
     QStringList hostStarted() const { return {program, "C:\\Lumetra\\lumt_af.set"}; }
 
     void writeFile(const QString& hostPath, const QByteArray& bytes) const { env.writeFile(hostPath, bytes); }
+    // A station on version 801: the host and its files in the program folder (with a stale copy
+    // of a data file), Qel.ini, and the data folder's system table and a member table.
+    void writeStation801() const
+    {
+        writeFile(program + "/wexo.exe", "old wexo 801");
+        writeFile(program + "/lumt_frm.dic", "old form dictionary");
+        writeFile(program + "/lumt_af.set", "af");
+        writeFile(program + "/SY0001.DAT", "stale copy in the program folder");
+        writeFile(program + "/Qel.ini", "[General]\r\nDataPathname=:D:Church/Data/\r\nVersion=801\r\n");
+        writeFile(data + "/SY0001.DAT", "old system table");
+        writeFile(data + "/fi0001.dat", "members");
+    }
     QByteArray fileBytes(const QString& hostPath) const
     {
         QFile f(hostPath);
