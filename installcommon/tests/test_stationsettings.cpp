@@ -195,16 +195,19 @@ TEST_F(StationTest, WriteStationSettingsFailures)
             EXPECT_EQ(e.message(), k.error);
         }
         const QByteArray qel = QFileInfo(c("Vavid/Qel.ini")).isFile() ? read("Vavid/Qel.ini") : "<missing>";
-        if (k.qel == "written")
+        if (k.qel == "written") {
             EXPECT_TRUE(qel.startsWith("[General]\r\nDatabaseType=Ctree\r\n") && qel.endsWith("Version=801\r\n")) << qel.constData();
-        else
+        } else {
             EXPECT_EQ(qel, k.qel);
-        if (!QFileInfo(c("Vavid/lumt_sy.set")).isDir())
+        }
+        if (!QFileInfo(c("Vavid/lumt_sy.set")).isDir()) {
             EXPECT_EQ(read("Vavid/lumt_sy.set"), k.sy);
+        }
         // No temporary file is left behind.
-        if (QFileInfo(c("Vavid")).isDir())
+        if (QFileInfo(c("Vavid")).isDir()) {
             for (const QString& name : QDir(c("Vavid")).entryList(QDir::Files))
                 EXPECT_FALSE(name.contains(".~")) << name.toStdString();
+        }
         plat::setReadOnly("C:\\Vavid\\Qel.ini", false);
     }
 }

@@ -188,10 +188,11 @@ TEST_F(DeskWindow, SaveCasesAndItsFailureMessage)
         frmLumtPict->Save1Click();
         EXPECT_EQ(dialogs->texts(), c.ok ? QStringList() : QStringList{fail});
         EXPECT_FALSE(changed());                 // also after a failed save
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(jpegSize(c.written), c.load ? QSize(40, 30) : QSize(321, 257));
-        else if (hadOld)
+        } else if (hadOld) {
             EXPECT_EQ(env->readFile(host(c.written)), old);
+        }
     }
     EXPECT_FALSE(QDir(host("Deep")).exists());
 }
@@ -276,8 +277,9 @@ TEST_F(DeskWindow, CloseQuestionMatrix)
         EXPECT_EQ(dialogs->texts(), c.asked ? QStringList{"Do you wish to save changes?"} : QStringList());
         EXPECT_EQ(frmLumtPict->isVisible(), !c.closes);
         EXPECT_EQ(QFile::exists(host("Church/Data/Picture/m12.jpg")), c.saved);
-        if (!c.closes)
+        if (!c.closes) {
             EXPECT_EQ(displayed(), QSize(40, 30));
+        }
         frmLumtPict->hide();
         plat::App::resetQuitRequest();
     }
