@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace lutest {
 
@@ -38,21 +39,6 @@ struct ZipFile {
     bool badCrc = false;
 };
 
-inline quint32 crc32Of(const QByteArray& data)
-{
-    quint32 table[256];
-    for (quint32 i = 0; i < 256; ++i) {
-        quint32 c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char ch : data)
-        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
 // A zip archive of stored (uncompressed) entries, names as given.
 inline QByteArray makeZip(const QList<ZipFile>& files)
 {
@@ -60,7 +46,8 @@ inline QByteArray makeZip(const QList<ZipFile>& files)
     auto u32 = [&](QByteArray& b, quint32 v) { u16(b, quint16(v & 0xFFFF)); u16(b, quint16(v >> 16)); };
     QByteArray out, central;
     for (const ZipFile& f : files) {
-        const quint32 crc = crc32Of(f.data) ^ (f.badCrc ? 0x5A5A5A5Au : 0u);
+        const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(f.data.constData()), uInt(f.data.size())))
+                            ^ (f.badCrc ? 0x5A5A5A5Au : 0u);
         const quint32 offset = quint32(out.size());
         const quint16 time = (12 << 11) | (30 << 5), date = ((2024 - 1980) << 9) | (3 << 5) | 15;
         u32(out, 0x04034b50); u16(out, 10); u16(out, 0); u16(out, 0); u16(out, time); u16(out, date);
