@@ -105,6 +105,32 @@ inline QStringList names(const QStringList& snapshot)
     return out;
 }
 
+// The host stand-in for wexo.exe, configured as its launcher: a script that writes its working
+// folder, then one line per argument, to `record` (whole, through a temporary file).
+inline void installLauncher(plat::test::TestEnv& env, const QString& record)
+{
+    const QString launcher = env.root() + "/wexo.sh";
+    const QByteArray r = QFile::encodeName(record);
+    env.writeFile(launcher, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"" + r + ".tmp\" && mv \""
+                                + r + ".tmp\" \"" + r + "\"\n");
+    QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.setConfig("Launchers", "wexo.exe", launcher);
+}
+
+// The stand-in's record (working folder, arguments), waited for until it appears; empty when it
+// did not appear within `waitMs` (a check that the host was not started passes a short wait).
+inline QStringList readLaunchRecord(const QString& record, int waitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(record) && t.elapsed() < waitMs)
+        QThread::msleep(10);
+    QFile f(record);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
 class UpdateTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { plat::test::ensureApp(QStringLiteral("liveupgrade")); }
@@ -121,14 +147,7 @@ protected:
         data = env.drive('D') + "/Church/Data";
         QDir().mkpath(program);
         QDir().mkpath(data);
-        // The host stand-in: its working folder, then one line per argument.
-        const QString launcher = env.root() + "/wexo.sh";
-        env.writeFile(launcher, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"" +
-                                    QFile::encodeName(launchRecord()) + ".tmp\" && mv \"" +
-                                    QFile::encodeName(launchRecord()) + ".tmp\" \"" +
-                                    QFile::encodeName(launchRecord()) + "\"\n");
-        QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.setConfig("Launchers", "wexo.exe", launcher);
+        installLauncher(env, launchRecord());
         refusedBefore = plat::http::refusedConnections();
     }
     void TearDown() override
@@ -142,20 +161,7 @@ protected:
     static inline const QStringList kArgs = {"C:\\Lumetra", "D:\\Church\\Data", "801", "KELDRUX", "Version9"};
 
     QString launchRecord() const { return env.root() + "/launched.txt"; }
-    // The host stand-in's record (working folder, arguments), waited for until it appears; empty
-    // when it did not appear within `waitMs` (a check that the host was not started passes a short
-    // wait).
-    QStringList launched(int waitMs = 20000) const
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(launchRecord()) && t.elapsed() < waitMs)
-            QThread::msleep(10);
-        QFile f(launchRecord());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList launched(int waitMs = 20000) const { return readLaunchRecord(launchRecord(), waitMs); }
     QStringList hostStarted() const { return {program, "C:\\Lumetra\\lumt_af.set"}; }
 
     void writeFile(const QString& hostPath, const QByteArray& bytes) const { env.writeFile(hostPath, bytes); }
