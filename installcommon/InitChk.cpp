@@ -17,12 +17,6 @@ const QString kDefaultProgramFolder = QStringLiteral("C:\\Vavid");
 const QString kDefaultDataFolder = QStringLiteral("C:\\Vavid\\Data");
 const QString kDefaultBaseFolder = QStringLiteral("C:\\Vavid");
 
-// The converters show the wait cursor while they run, as the settings routines do.
-struct Busy {
-    Busy() { plat::setWaitCursor(true); }
-    ~Busy() { plat::setWaitCursor(false); }
-};
-
 // Writes a whole settings file through a temporary file and a rename, with the ini layer's
 // failure text, so a failure leaves the old file (or none) and never half a file.
 void writeWholeIni(const QString& winPath, const QString& text)
@@ -36,9 +30,10 @@ void writeWholeIni(const QString& winPath, const QString& text)
 
 } // namespace
 
+// The three converters show the wait cursor while they run, as the settings routines do.
 QString ToSlashPath(const QString& path)
 {
-    Busy busy;
+    plat::WaitCursor busy;
     QString p = path;
     const QChar first = p.isEmpty() ? QChar() : p[0];
     if (first == u'\\' || first == u'/') {
@@ -55,7 +50,7 @@ QString ToSlashPath(const QString& path)
 
 QString ToWindowsPath(const QString& path)
 {
-    Busy busy;
+    plat::WaitCursor busy;
     const QChar first = path.isEmpty() ? QChar() : path[0];
     if (first == u'\\' || first == u'/') {
         QString p = path;
@@ -78,7 +73,7 @@ QString ToWindowsPath(const QString& path)
 
 QString ParentDirectory(const QString& path)
 {
-    Busy busy;
+    plat::WaitCursor busy;
     QString p = path;
     p.chop(1);
     const qsizetype cut = p.lastIndexOf(u'\\');
@@ -125,7 +120,7 @@ QString StationKeyValue(const QString& key, const QString& dataSlash, const QStr
 
 void ReadStationSettings(StationState& s)
 {
-    Busy busy;
+    plat::WaitCursor busy;
     const plat::IniFile lum(QStringLiteral("lum.ini"));
     s.ProgramFolder = lum.readString(kLumetra, s.profile.installKey, kDefaultProgramFolder);
     s.DataFolder = lum.readString(kLumetra, s.profile.serverKey, kDefaultDataFolder);
@@ -157,7 +152,7 @@ QStringList StationFileLines(const QString& programFolder)
 
 void WriteStationSettings(StationState& s)
 {
-    Busy busy;
+    plat::WaitCursor busy;
     // The file is replaced whole: every key the host kept in it is lost, as on a fresh station.
     const QString d = ToSlashPath(s.DataFolder);
     const QString p = ToSlashPath(s.ProgramFolder);
