@@ -137,25 +137,16 @@ Picture Picture::loadFromFile(const QString& fileName)
                             .arg(fileName, QFileInfo(host).isDir() ? QStringLiteral("Access is denied")
                                                                    : file.errorString()));
     const QString ext = QFileInfo(host).suffix().toLower();
-    Kind kind;
-    QByteArray format;
-    if (ext == QLatin1String("bmp")) {
-        kind = Bitmap;
-        format = "bmp";
-    } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) {
-        kind = Jpeg;
-        format = "jpeg";
-    } else if (ext == QLatin1String("ico")) {
-        kind = Icon;
-        format = "ico";
-    } else if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
+    if (isMetafileName(host)) {
         if (file.size() > kMaxMetafileBytes)
             throw InvalidPicture(QStringLiteral("Metafile is not valid (too large)"));
         return Picture(Metafile::fromData(file.readAll(), ext == QLatin1String("emf") ? Metafile::Emf
                                                                                        : Metafile::Wmf));
-    } else {
-        throw InvalidPicture(QStringLiteral("Unknown picture file extension (.%1)").arg(ext));
     }
+    const QByteArray format = rasterFormat(host);
+    if (format.isEmpty())
+        throw InvalidPicture(QStringLiteral("Unknown picture file extension (.%1)").arg(ext));
+    const Kind kind = format == "bmp" ? Bitmap : format == "jpeg" ? Jpeg : Icon;
     if (kind == Jpeg && !jpegComplete(file))
         throw InvalidPicture(QStringLiteral("%1 is not a valid JPEG picture (cut short)").arg(fileName));
     QImageReader reader(&file, format);
