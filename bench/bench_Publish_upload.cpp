@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -53,32 +52,11 @@ double uploadOurs(const lumtest::FtpPeer& peer, const QString& folder, const QSt
 
 double uploadCurl(const lumtest::FtpPeer& peer, const QString& folder, const QStringList& names)
 {
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
     const QString url = QStringLiteral("ftp://%1:%2@127.0.0.1:%3/curl/")
                             .arg(peer.user(), peer.password())
                             .arg(peer.port());
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral("curl"), {"-s", "-S", "--ftp-port", "127.0.0.1", "-T",
-                                     "{" + names.join(',') + "}", url});
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "curl failed (is curl installed?)\n");
-        std::exit(2);
-    }
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-bool sameFiles(const QString& a, const QString& b, const QStringList& names)
-{
-    for (const QString& name : names) {
-        QFile fa(a + QLatin1Char('/') + name), fb(b + QLatin1Char('/') + name);
-        if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.readAll() != fb.readAll())
-            return false;
-    }
-    return true;
+    return bench::timeProcess({"curl", "-s", "-S", "--ftp-port", "127.0.0.1", "-T", "{" + names.join(',') + "}", url},
+                              {}, folder);
 }
 
 } // namespace
@@ -119,7 +97,8 @@ int main(int argc, char** argv)
         // Each goes first in turn: the server's folder grows during a round.
         bench::inTurns(round, [&] { ours.push_back(uploadOurs(peer, folder, names)); },
                        [&] { curl.push_back(uploadCurl(peer, folder, names)); });
-        if (!sameFiles(folder, peer.root() + "/ours", names) || !sameFiles(folder, peer.root() + "/curl", names)) {
+        if (!bench::sameFiles(folder, peer.root() + "/ours", names)
+            || !bench::sameFiles(folder, peer.root() + "/curl", names)) {
             std::fprintf(stderr, "the uploaded files differ from the local ones\n");
             return 2;
         }

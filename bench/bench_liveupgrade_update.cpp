@@ -24,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -60,21 +59,6 @@ void resetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
-}
-
-double runProcess(const QString& program, const QStringList& args, const QString& workDir = {})
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    QElapsedTimer t;
-    t.start();
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        die(qPrintable(program + QStringLiteral(" failed (is it installed?)")));
-    return double(t.nsecsElapsed()) / 1e6;
 }
 
 // One updater run: the window shown, its questions answered, the time between two status texts.
@@ -123,16 +107,6 @@ void writeChunked(const QString& path, qint64 size)
     }
 }
 
-bool sameFiles(const QString& a, const QString& b, const QStringList& names)
-{
-    for (const QString& name : names) {
-        QFile fa(a + '/' + name), fb(b + '/' + name);
-        if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.readAll() != fb.readAll())
-            return false;
-    }
-    return true;
-}
-
 struct Setup {
     lumtest::HttpPeer& server;
     QString program, data, scratch;
@@ -157,7 +131,7 @@ void benchDownload(const Setup& s)
         auto theirs = [&] {
             // Like the updater, which deletes an old archive before its request: no file to truncate.
             QFile::remove(s.scratch + "/curl.zip");
-            curl.push_back(runProcess("curl", {"--http1.0", "-s", "-S", "-o", s.scratch + "/curl.zip", url}));
+            curl.push_back(bench::timeProcess({"curl", "--http1.0", "-s", "-S", "-o", s.scratch + "/curl.zip", url}));
         };
         bench::inTurns(round, mine, theirs);
     }
@@ -189,7 +163,7 @@ void benchInstall(const Setup& s)
         names << name;
     }
     const QString zipPath = s.scratch + QStringLiteral("/lum_many.zip");
-    runProcess("zip", {"-q", "-r", zipPath, "."}, payload);
+    bench::timeProcess({"zip", "-q", "-r", zipPath, "."}, {}, payload);
     QFile::copy(zipPath, s.server.root() + QStringLiteral("/lum_many.zip"));
     s.server.setFixture(QStringLiteral("versioninfo.ini"),
                         "[Version9]\r\nVersion=805\r\nZipFileName=lum_many\r\n[Version11]\r\nCodeFiles="
@@ -211,9 +185,9 @@ void benchInstall(const Setup& s)
                                          "New Resource Files have been loaded", false)
                                   .ms);
         };
-        auto theirs = [&] { unzip.push_back(runProcess("unzip", {"-o", "-q", zipPath, "-d", unzipDir})); };
+        auto theirs = [&] { unzip.push_back(bench::timeProcess({"unzip", "-o", "-q", zipPath, "-d", unzipDir})); };
         bench::inTurns(round, mine, theirs);
-        if (!sameFiles(payload, s.program, names) || !sameFiles(payload, unzipDir, names))
+        if (!bench::sameFiles(payload, s.program, names) || !bench::sameFiles(payload, unzipDir, names))
             die("the installed files differ from the archived ones");
     }
     const double iOurs = bench::median(install), iUnzip = bench::median(unzip);

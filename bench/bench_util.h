@@ -176,15 +176,16 @@ inline Spawned spawnProcess(const std::vector<std::string>& argv, const SpawnOpt
     return r;
 }
 
-// Runs a program to its end (stdin from `stdinFile` when given, output discarded) and returns
-// its wall time in milliseconds; exits the benchmark when it cannot run or fails.
-inline double timeProcess(const QStringList& argv, const QString& stdinFile = {})
+// Runs a program to its end (stdin from `stdinFile` when given, output discarded, in `cwd` when
+// given) and returns its wall time in milliseconds; exits the benchmark when it cannot run or fails.
+inline double timeProcess(const QStringList& argv, const QString& stdinFile = {}, const QString& cwd = {})
 {
     std::vector<std::string> args;
     for (const QString& a : argv)
         args.push_back(a.toStdString());
     SpawnOptions o;
     o.stdinFile = stdinFile.isEmpty() ? std::string("/dev/null") : stdinFile.toStdString();
+    o.cwd = cwd.toStdString();
     const Spawned s = spawnProcess(args, o);
     if (!s.started) {
         std::fprintf(stderr, "cannot start %s\n", args[0].c_str());
@@ -209,6 +210,17 @@ void inTurns(int round, Ours ours, Theirs theirs)
         theirs();
         ours();
     }
+}
+
+// True when each named file under folder `a` holds the same bytes as its namesake under `b`.
+inline bool sameFiles(const QString& a, const QString& b, const QStringList& names)
+{
+    for (const QString& name : names) {
+        QFile fa(a + '/' + name), fb(b + '/' + name);
+        if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.readAll() != fb.readAll())
+            return false;
+    }
+    return true;
 }
 
 // The folder of the sources (the parent of bench/).

@@ -14,11 +14,6 @@ namespace InitChk {
 
 namespace {
 
-struct Busy {
-    Busy() { plat::setWaitCursor(true); }
-    ~Busy() { plat::setWaitCursor(false); }
-};
-
 // The run-time libraries of the installation's own file list: base names, one a line (";" or
 // "#" starts a comment); the first three are renamed before the report writer's files, the
 // next five after them.
@@ -115,7 +110,7 @@ void RenameShippedLibraries(const UpgradeRun& run)
 {
     if (run.LumetraMode)
         return;
-    Busy busy;
+    const plat::WaitCursor busy;
     const QString folder = run.station.ProgramFolder + u'\\';
     for (const auto& [transport, working] : ShippedLibraries(run))
         RenameReplacing(folder + transport, folder + working);

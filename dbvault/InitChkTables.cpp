@@ -24,12 +24,6 @@ const QString kGeneral = QStringLiteral("General");
 const QString kDefaultVersion = QStringLiteral("500");
 constexpr size_t kCopyBuffer = 8192;
 
-// These routines show the wait cursor while they run and the normal one when they end.
-struct Busy {
-    Busy() { plat::setWaitCursor(true); }
-    ~Busy() { plat::setWaitCursor(false); }
-};
-
 QString readVersion(const UpgradeRun& run, const QString& file)
 {
     return plat::IniFile(run.station.ProgramFolder + u'\\' + file)
@@ -139,7 +133,7 @@ StagedCopy stageCopy(const UpgradeRun& run, const QString& folder, const QString
     const int in = openSource(c.source);
     if (in < 0)
         return c;
-    Busy busy;
+    const plat::WaitCursor busy;
     c.staged = !(plat::fileExists(c.target) && plat::isReadOnly(c.target)) && !plat::directoryExists(c.target) &&
                copyInto(in, c.temporary);
     ::close(in);
@@ -207,7 +201,7 @@ void DeleteTablePair(const QString& path)
 
 void CleanDataDirectory(const UpgradeRun& run, const QString& folder)
 {
-    Busy busy;
+    const plat::WaitCursor busy;
     for (const QString& table : ObsoleteTables())
         DeleteTablePair(folder + u'\\' + table);
 
@@ -242,7 +236,7 @@ void CleanDataDirectory(const UpgradeRun& run, const QString& folder)
 
 bool CopyFileBuffered(const QString& source, const QString& target)
 {
-    Busy busy;
+    const plat::WaitCursor busy;
     // A file is not copied onto itself (that would empty it).
     const int in = sameFile(source, target) ? -1 : openSource(source);
     if (in < 0)

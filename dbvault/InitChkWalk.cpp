@@ -16,11 +16,6 @@ TBackupForm* BackupForm = nullptr;
 
 namespace {
 
-struct Busy {
-    Busy() { plat::setWaitCursor(true); }
-    ~Busy() { plat::setWaitCursor(false); }
-};
-
 bool isFolderNamed(const QString& name, const char* upper)
 {
     return plat::UpperCase(name) == QLatin1String(upper);
@@ -95,7 +90,7 @@ bool BackupDataFolder(const UpgradeRun& run, const QString& dir)
 
 void UpgradeDataDirectories(UpgradeRun& run)
 {
-    Busy busy;
+    const plat::WaitCursor busy;
     for (const QString& name : WalkEntries(run)) {
         const QString dir = JoinFolder(run.station.BaseFolder, name);
         bool backupFailed = false;
@@ -123,7 +118,7 @@ void UpgradeDataDirectories(UpgradeRun& run)
 
 void AddMissingSystemTables(UpgradeRun& run)
 {
-    Busy busy;
+    const plat::WaitCursor busy;
     for (const QString& name : WalkEntries(run)) {
         const QString dir = JoinFolder(run.station.BaseFolder, name);
         CleanDataDirectory(run, dir);

@@ -8,7 +8,6 @@
 # window and ends; with one, the window stays until you close it.
 source "$(dirname "$0")/lib.sh"
 demo_start Publish out/Publish "$@"
-ROOT="$(cd "$HERE/.." && pwd)"
 if ! /usr/bin/python3 -c "import pyftpdlib" 2>/dev/null; then
   echo "demo: the FTP peer needs python3-pyftpdlib (make deps)." >&2
   exit 1
@@ -20,27 +19,11 @@ cp -R "$HERE/data/Publish" "$OUT/drive_c/Web"
 # The web host: FTP user "church" with password "grace", and the parameter script.
 printf 'Parameters saved\n' > "$OUT/host/http/UpLoadZip1.php"
 : > "$OUT/host/faults"
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-/usr/bin/python3 "$ROOT/tests/peers/ftpserver.py" --root "$OUT/host/home" --log "$OUT/host/ftp-commands.log" \
-  --user church --password grace --faults "$OUT/host/faults" --port-file "$OUT/host/ftp-port" >/dev/null 2>&1 &
-PIDS+=($!)
-/usr/bin/python3 "$ROOT/tests/peers/httpserver.py" --root "$OUT/host/http" --log "$OUT/host/http-requests.log" \
-  --port-file "$OUT/host/http-port" >/dev/null 2>&1 &
-PIDS+=($!)
-for _ in $(seq 1 100); do
-  [ -s "$OUT/host/ftp-port" ] && [ -s "$OUT/host/http-port" ] && break
-  sleep 0.1
-done
-if [ ! -s "$OUT/host/ftp-port" ] || [ ! -s "$OUT/host/http-port" ]; then
-  echo "demo: the loopback web host did not start." >&2
-  exit 1
-fi
-FTP_PORT="$(cat "$OUT/host/ftp-port")"
-HTTP_PORT="$(cat "$OUT/host/http-port")"
+demo_peer ftpserver.py "$OUT/host/ftp-port" --root "$OUT/host/home" --log "$OUT/host/ftp-commands.log" \
+  --user church --password grace --faults "$OUT/host/faults"
+FTP_PORT="$PEER_PORT"
+demo_peer httpserver.py "$OUT/host/http-port" --root "$OUT/host/http" --log "$OUT/host/http-requests.log"
+HTTP_PORT="$PEER_PORT"
 
 demo_config <<INI
 [Drives]

@@ -8,6 +8,10 @@
 #                                    the Windows folder C:\Windows
 #   demo_has_display                 true when a window can show
 #   demo_offscreen                   the offscreen platform for an unattended run
+#   demo_peer SCRIPT PORTFILE ARGS...
+#                                    starts the test peer tests/peers/SCRIPT with ARGS on a free
+#                                    loopback port, written to PORTFILE and set in PEER_PORT; the
+#                                    peers are stopped when the demo ends
 #   demo_run COMMAND...              runs COMMAND, its exit code in rc
 #   demo_end HEADING SECONDS         prints the transcript under HEADING, and ends the demo with the
 #                                    program's exit code when it failed (124: not ended in SECONDS)
@@ -61,6 +65,29 @@ demo_offscreen() {
     mkdir -m 700 -p "$OUT/runtime"
     export XDG_RUNTIME_DIR="$OUT/runtime"
   fi
+}
+
+DEMO_PEERS=()
+demo_stop_peers() {
+  local pid
+  for pid in "${DEMO_PEERS[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+
+demo_peer() {
+  local script="$1" portfile="$2"
+  shift 2
+  /usr/bin/python3 "$HERE/../tests/peers/$script" "$@" --port-file "$portfile" >/dev/null 2>&1 &
+  DEMO_PEERS+=($!)
+  trap demo_stop_peers EXIT
+  for _ in $(seq 1 100); do
+    [ -s "$portfile" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$portfile" ]; then
+    echo "demo: the loopback peer $script did not start." >&2
+    exit 1
+  fi
+  PEER_PORT="$(cat "$portfile")"
 }
 
 demo_run() {

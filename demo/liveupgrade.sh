@@ -43,13 +43,8 @@ SH
 chmod +x "$OUT/wexo-standin.sh"
 
 # The update server on loopback.
-/usr/bin/python3 "$HERE/../tests/peers/httpserver.py" --root "$OUT/server/downloads" --log "$OUT/requests.log" \
-  --port-file "$OUT/port" > /dev/null &
-PEER=$!
-trap 'kill "$PEER" 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do [ -s "$OUT/port" ] && break; sleep 0.05; done
-[ -s "$OUT/port" ] || { echo "demo: the HTTP peer did not start" >&2; exit 1; }
-PORT="$(cat "$OUT/port")"
+demo_peer httpserver.py "$OUT/port" --root "$OUT/server/downloads" --log "$OUT/requests.log"
+PORT="$PEER_PORT"
 
 demo_config <<INI
 [Drives]

@@ -81,8 +81,7 @@ TForm1::TForm1(InitChk::StationState& state, QWidget* parent) : QDialog(parent),
 
     OpenDialog1.Title = QStringLiteral("Find SY0001.DAT Located on the Server");
     OpenDialog1.FileName = QStringLiteral("SY0001.DAT");
-    // "Data Files (*.dat)|*.dat|All Files (*.*)|*.*" in the dialog service's notation; "*.*"
-    // meant every file, with or without an extension.
+    // "*.*" matches every file, with or without an extension.
     OpenDialog1.Filter = QStringLiteral("Data Files (*.dat)|*.dat|All Files (*.*)|*.*");
 
     plat::onEvent(Yes, &QPushButton::clicked, this, [this] { YesClick(); });

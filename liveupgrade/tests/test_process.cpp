@@ -28,12 +28,7 @@ protected:
         env.writeFile(program + "/lumt_rpt.dic", "report dictionary");
         env.writeFile(program + "/Qel.ini", "[General]\r\nVersion=801\r\n");
         env.writeFile(data + "/SY0001.DAT", "old system table");
-        const QString launcher = env.root() + "/wexo.sh";
-        const QByteArray record = QFile::encodeName(env.root() + "/launched.txt");
-        env.writeFile(launcher, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"" + record +
-                                    ".tmp\" && mv \"" + record + ".tmp\" \"" + record + "\"\n");
-        QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.setConfig("Launchers", "wexo.exe", launcher);
+        installLauncher(env, env.root() + "/launched.txt");
         server.setFixture("versioninfo.ini", kVersionInfo);
         server.setFixture("lum_905u.zip", makeZip({{"wexo.exe", "new wexo 805"},
                                                    {"lumt_frm.dic", "new form dictionary"},
@@ -54,13 +49,7 @@ protected:
         Result r;
         r.exitCode = p.exitCode;
         r.transcript = p.transcript;
-        QElapsedTimer wait;
-        wait.start();
-        while (!QFile::exists(env.root() + "/launched.txt") && wait.elapsed() < launchWaitMs)
-            QThread::msleep(10);
-        QFile l(env.root() + "/launched.txt");
-        if (l.open(QIODevice::ReadOnly))
-            r.launched = QString::fromUtf8(l.readAll()).split('\n', Qt::SkipEmptyParts);
+        r.launched = readLaunchRecord(env.root() + "/launched.txt", launchWaitMs);
         return r;
     }
     QByteArray file(const QString& path) const

@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace lutest {
 
@@ -38,21 +39,6 @@ struct ZipFile {
     bool badCrc = false;
 };
 
-inline quint32 crc32Of(const QByteArray& data)
-{
-    quint32 table[256];
-    for (quint32 i = 0; i < 256; ++i) {
-        quint32 c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char ch : data)
-        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
 // A zip archive of stored (uncompressed) entries, names as given.
 inline QByteArray makeZip(const QList<ZipFile>& files)
 {
@@ -60,7 +46,8 @@ inline QByteArray makeZip(const QList<ZipFile>& files)
     auto u32 = [&](QByteArray& b, quint32 v) { u16(b, quint16(v & 0xFFFF)); u16(b, quint16(v >> 16)); };
     QByteArray out, central;
     for (const ZipFile& f : files) {
-        const quint32 crc = crc32Of(f.data) ^ (f.badCrc ? 0x5A5A5A5Au : 0u);
+        const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(f.data.constData()), uInt(f.data.size())))
+                            ^ (f.badCrc ? 0x5A5A5A5Au : 0u);
         const quint32 offset = quint32(out.size());
         const quint16 time = (12 << 11) | (30 << 5), date = ((2024 - 1980) << 9) | (3 << 5) | 15;
         u32(out, 0x04034b50); u16(out, 10); u16(out, 0); u16(out, 0); u16(out, time); u16(out, date);
@@ -118,6 +105,32 @@ inline QStringList names(const QStringList& snapshot)
     return out;
 }
 
+// The host stand-in for wexo.exe, configured as its launcher: a script that writes its working
+// folder, then one line per argument, to `record` (whole, through a temporary file).
+inline void installLauncher(plat::test::TestEnv& env, const QString& record)
+{
+    const QString launcher = env.root() + "/wexo.sh";
+    const QByteArray r = QFile::encodeName(record);
+    env.writeFile(launcher, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"" + r + ".tmp\" && mv \""
+                                + r + ".tmp\" \"" + r + "\"\n");
+    QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.setConfig("Launchers", "wexo.exe", launcher);
+}
+
+// The stand-in's record (working folder, arguments), waited for until it appears; empty when it
+// did not appear within `waitMs` (a check that the host was not started passes a short wait).
+inline QStringList readLaunchRecord(const QString& record, int waitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(record) && t.elapsed() < waitMs)
+        QThread::msleep(10);
+    QFile f(record);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
 class UpdateTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { plat::test::ensureApp(QStringLiteral("liveupgrade")); }
@@ -134,14 +147,7 @@ protected:
         data = env.drive('D') + "/Church/Data";
         QDir().mkpath(program);
         QDir().mkpath(data);
-        // The host stand-in: its working folder, then one line per argument.
-        const QString launcher = env.root() + "/wexo.sh";
-        env.writeFile(launcher, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"" +
-                                    QFile::encodeName(launchRecord()) + ".tmp\" && mv \"" +
-                                    QFile::encodeName(launchRecord()) + ".tmp\" \"" +
-                                    QFile::encodeName(launchRecord()) + "\"\n");
-        QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.setConfig("Launchers", "wexo.exe", launcher);
+        installLauncher(env, launchRecord());
         refusedBefore = plat::http::refusedConnections();
     }
     void TearDown() override
@@ -155,20 +161,7 @@ protected:
     static inline const QStringList kArgs = {"C:\\Lumetra", "D:\\Church\\Data", "801", "KELDRUX", "Version9"};
 
     QString launchRecord() const { return env.root() + "/launched.txt"; }
-    // The host stand-in's record (working folder, arguments), waited for until it appears; empty
-    // when it did not appear within `waitMs` (a check that the host was not started passes a short
-    // wait).
-    QStringList launched(int waitMs = 20000) const
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(launchRecord()) && t.elapsed() < waitMs)
-            QThread::msleep(10);
-        QFile f(launchRecord());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList launched(int waitMs = 20000) const { return readLaunchRecord(launchRecord(), waitMs); }
     QStringList hostStarted() const { return {program, "C:\\Lumetra\\lumt_af.set"}; }
 
     void writeFile(const QString& hostPath, const QByteArray& bytes) const { env.writeFile(hostPath, bytes); }
