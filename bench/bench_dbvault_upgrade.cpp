@@ -19,23 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // A table file like the host's: fixed-length records of names, addresses, dates and amounts,
 // with binary key fields; it compresses about as well as real member tables.
@@ -114,21 +101,21 @@ int main(int argc, char** argv)
     const QString root = scratch.path();
     const QString c = root + "/drive_c";
     const QString program = c + "/Vavid";
-    writeFile(root + "/config/platform.ini", QStringLiteral("[Drives]\r\nC=%1\r\n\r\n[Folders]\r\nWindows=C:\\Windows\r\n").arg(c).toUtf8());
-    writeFile(root + "/config/engine.ini", {});
-    writeFile(c + "/Windows/lum.ini", "[Lumetra]\r\nInstallSynod=C:\\Vavid\r\nBaseSynod=C:\\Vavid\r\n");
+    bench::writeFile(root + "/config/platform.ini", QStringLiteral("[Drives]\r\nC=%1\r\n\r\n[Folders]\r\nWindows=C:\\Windows\r\n").arg(c).toUtf8());
+    bench::writeFile(root + "/config/engine.ini", {});
+    bench::writeFile(c + "/Windows/lum.ini", "[Lumetra]\r\nInstallSynod=C:\\Vavid\r\nBaseSynod=C:\\Vavid\r\n");
     // A station that is set up, already at the version being installed: every run does the same.
-    writeFile(program + "/Qel.ini", "[General]\r\nDataPathname=:C:Vavid/D00/\r\nVersion=801\r\n");
-    writeFile(program + "/NewQel.ini", "[General]\r\nVersion=801\r\n");
-    writeFile(root + "/script.txt", "");
+    bench::writeFile(program + "/Qel.ini", "[General]\r\nDataPathname=:C:Vavid/D00/\r\nVersion=801\r\n");
+    bench::writeFile(program + "/NewQel.ini", "[General]\r\nVersion=801\r\n");
+    bench::writeFile(root + "/script.txt", "");
 
     std::mt19937 gen(2024);
-    writeFile(program + "/Lumt_rpt.dic", tableBytes(2 << 20, gen));
+    bench::writeFile(program + "/Lumt_rpt.dic", tableBytes(2 << 20, gen));
     const QStringList refreshed{"sy0130", "sy0001", "sy0145", "sy0008"};
     for (const QString& t : refreshed + QStringList{"sy0002", "sy0150"})
         for (const char* ext : {".dat", ".idx"})
-            writeFile(program + "/DEMO/" + t + ext, tableBytes(256 << 10, gen));
-    writeFile(program + "/DEMO/Picture/NoPict.jpg", QByteArray(4000, 'j'));
+            bench::writeFile(program + "/DEMO/" + t + ext, tableBytes(256 << 10, gen));
+    bench::writeFile(program + "/DEMO/Picture/NoPict.jpg", QByteArray(4000, 'j'));
 
     // Each data folder: the system tables the run refreshes, sy0010, pe0053 and fi tables making
     // up the rest of its size, and a few files outside the data set.
@@ -141,7 +128,7 @@ int main(int argc, char** argv)
         dirs << d;
         qint64 left = folderBytes;
         auto put = [&](const QString& name, qint64 size) {
-            writeFile(d + "/" + name, tableBytes(size, gen));
+            bench::writeFile(d + "/" + name, tableBytes(size, gen));
             left -= size;
         };
         for (const QString& t : refreshed + QStringList{"sy0010", "sy0002", "sy0150", "sy0125"}) {
@@ -169,7 +156,7 @@ int main(int argc, char** argv)
         if (f != 0)
             sh += "cp " + q(dirs[0] + "/sy0010.dat") + " " + q(dirs[0] + "/sy0010.idx") + " " + q(d) + "/\n";
     }
-    writeFile(root + "/yardstick.sh", sh.toUtf8());
+    bench::writeFile(root + "/yardstick.sh", sh.toUtf8());
 
     const std::vector<std::string> env{"LUMETRA_CONFIG_DIR=" + (root + "/config").toStdString(),
                                        "LUMETRA_SCRIPT=" + (root + "/script.txt").toStdString(),
