@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace plat::db {
 
 using detail::askStatementHook;
@@ -168,10 +170,13 @@ struct SqlQuery::Impl {
             return;
         QList<int> keys;
         for (const QString& k : table.primaryKey) {
-            const int i = fields.indexOf(k);
-            if (i < 0)
+            // The result names a column as the statement spelled it ("ID_CHURCH" for id_church).
+            const auto at = std::find_if(fields.cbegin(), fields.cend(), [&](const QString& f) {
+                return f.compare(k, Qt::CaseInsensitive) == 0;
+            });
+            if (at == fields.cend())
                 return;
-            keys.append(i);
+            keys.append(int(at - fields.cbegin()));
         }
         for (const QString& f : fields)
             columnOf.append(table.column(f));

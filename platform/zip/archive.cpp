@@ -405,10 +405,16 @@ public:
             }
             z.next_in = reinterpret_cast<Bytef*>(in.data());
             z.avail_in = uInt(got);
-            while (z.avail_in > 0 && !streamEnd) {
+            // Until the input is used up and a call leaves room in the output: a full output
+            // block may still hold back data decoded from input already taken (the rest of a
+            // back-reference), even after the last input byte.
+            z.avail_out = 0;
+            while ((z.avail_in > 0 || z.avail_out == 0) && !streamEnd) {
                 z.next_out = reinterpret_cast<Bytef*>(out.data());
                 z.avail_out = uInt(out.size());
                 const int zr = inflate(&z, Z_NO_FLUSH);
+                if (zr == Z_BUF_ERROR && z.avail_in == 0)
+                    break;   // nothing held back: the next input goes on
                 if (zr != Z_OK && zr != Z_STREAM_END) {
                     rc = CorruptZip;
                     break;

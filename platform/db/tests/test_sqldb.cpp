@@ -121,6 +121,7 @@ TEST_F(SqlDbTest, LiveOnlyForOneTableWithItsKeyInTheResult)
         {"Select * from assembly where id_people = 'x'", true},
         {"select * from churches order by city", true},
         {"Select id_church, city from churches", true},
+        {"Select ID_CHURCH, City from churches", true},              // names as spelled
         {"Select city from churches", false},                       // key not in the result
         {"Select count(*) from assembly", false},
         {"Select * from assembly a join churches c on a.id_church = c.id_church", false},

@@ -300,3 +300,34 @@ TEST_F(Spanning, EveryDiskBoundaryJoinsWithInfoZip)
 }
 
 } // namespace
+
+namespace {
+
+// Files of one repeated byte just over the reader's 256 KB output block: for some sizes the
+// block fills inside the last back-reference after the last input byte was read. Every one
+// restores from a set.
+TEST_F(Spanning, RunsEndingPastAnOutputBlockRestore)
+{
+    const QString runs = env.drive('C') + "/Runs";
+    for (int extra = 1; extra <= 300; extra += 3)
+        env.writeFile(runs + QString("/r%1.dat").arg(extra, 3, 10, QLatin1Char('0')),
+                      QByteArray(256 * 1024 + extra, '\0'));
+    ZipComponent zip;
+    zip.multidiskMode = true;
+    zip.clearDisks = true;
+    zip.zipFileName = "A:lumt.zip";
+    zip.filesToProcess = {"C:\\Runs\\*.*"};
+    zip.newDisk = [](int) { ADD_FAILURE() << "no second disk needed"; };
+    ASSERT_EQ(zip.compress(), 0);
+
+    ZipComponent unzip;
+    unzip.multidiskMode = true;
+    unzip.zipFileName = "A:lumt.zip";
+    unzip.extractDirectory = "C:\\Back";
+    unzip.filesToProcess = {"*.*"};
+    ASSERT_EQ(unzip.extract(), 0);
+    for (const QString& f : files(runs))
+        EXPECT_TRUE(readAll(env.drive('C') + "/Back/" + f) == readAll(runs + '/' + f)) << f.toStdString();
+}
+
+} // namespace
