@@ -276,17 +276,19 @@ void TWexoWeb::b_DisconnectClick()
 
 void TWexoWeb::SetStatus(const QString& text)
 {
-    Edit1->setText(text);
+    if (Edit1->text() != text)
+        Edit1->setText(text);
     Edit1->setCursorPosition(0);
     Repaint();
 }
 
-// Paints at once what changed since the last such paint; anything else the message loop paints.
+// Paints the status line at once when its text changed since the last such paint: it is all
+// that a cycle changes in the window; anything else the message loop paints.
 void TWexoWeb::Repaint()
 {
     if (isVisible() && Edit1->text() != PaintedStatus) {
         PaintedStatus = Edit1->text();
-        repaint();
+        Edit1->repaint();
     }
 }
 
