@@ -5,7 +5,7 @@
 // and changed; client and program take turns at going first. The server's statement counters,
 // read before and after each run, give what each side sent per row.
 // Goals (median of the repetitions): new rows within 2.5x of the client, changed rows within 2x.
-// Usage: bench_rostersync [repetitions]   (default 3)
+// Usage: bench_rostersync [repetitions [lines]]   (default 3 repetitions of 5,000 lines)
 #include <plat/gui/app.h>
 #include <plat/gui/dialogs.h>
 #include <plat/core/ini.h>
@@ -32,7 +32,8 @@
 
 namespace {
 
-const int kRows = 5000;
+// Lines of the batch file (the second argument; 5,000 unless given).
+int kRows = 5000;
 
 struct Server {
     QString dir, host, user, password;
@@ -215,6 +216,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    if (argc > 2)
+        kRows = std::max(1, atoi(argv[2]));
     plat::App app(argc, argv, QStringLiteral("rostersync"));
     QTemporaryDir serverDir;
     Server s;
