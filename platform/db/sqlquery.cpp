@@ -83,41 +83,41 @@ QString withValues(const QSqlDriver* driver, const QString& text, const QVariant
 {
     QString out;
     out.reserve(text.size() + 24 * values.size());
-    qsizetype next = 0;
+    qsizetype next = 0, copied = 0;
     const qsizetype n = text.size();
-    // Copies from i to the end of a comment that opened with `skip` characters.
-    auto copyUntil = [&](qsizetype& i, qsizetype skip, QLatin1StringView end) {
-        const qsizetype at = text.indexOf(end, i + skip);
-        const qsizetype stop = at < 0 ? n : at + end.size();
-        out += QStringView(text).mid(i, stop - i);
-        i = stop - 1;
+    // The index just past the next `end` at or after `from`, or the end of the text.
+    auto past = [&](QStringView end, qsizetype from) {
+        const qsizetype at = text.indexOf(end, from);
+        return at < 0 ? n : at + end.size();
     };
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < n;) {
         const QChar c = text[i];
         const QChar after = i + 1 < n ? text[i + 1] : QChar();
         if (c == u'\'' || c == u'"' || c == u'`') {
-            out += c;
             for (++i; i < n; ++i) {
-                out += text[i];
-                if (text[i] == u'\\' && c != u'`' && i + 1 < n)
-                    out += text[++i];
+                if (text[i] == u'\\' && c != u'`')
+                    ++i;
                 else if (text[i] == c)
                     break;
             }
+            ++i;
         } else if (c == u'#' || (c == u'-' && after == u'-' && (i + 2 >= n || text[i + 2].isSpace()))) {
-            copyUntil(i, 1, QLatin1StringView("\n"));
+            i = past(u"\n", i + 1);
         } else if (c == u'/' && after == u'*') {
-            copyUntil(i, 2, QLatin1StringView("*/"));
+            i = past(u"*/", i + 2);
         } else if (c == u'?') {
             if (next == values.size())
                 throw DbError(DbError::General, QStringLiteral("No value given for a parameter"));
+            out += QStringView(text).mid(copied, i - copied);
             out += literal(driver, values[next++]);
+            copied = ++i;
         } else {
-            out += c;
+            ++i;
         }
     }
     if (next != values.size())
         throw DbError(DbError::General, QStringLiteral("More values given than the statement has parameters"));
+    out += QStringView(text).mid(copied);
     return out;
 }
 

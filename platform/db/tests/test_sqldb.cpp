@@ -194,6 +194,55 @@ TEST_F(SqlDbTest, EditPostAndTheFieldRules)
     EXPECT_EQ(q.asString("delegates"), "");
 }
 
+// Values travel inside the statement as literals: whatever a value holds stays data, and a '?'
+// takes a value only outside quotes, backticks and comments.
+TEST_F(SqlDbTest, ValuesStayDataAndOnlyBarePlaceholdersTakeThem)
+{
+    connect();
+    SqlQuery q(&conn);
+    const QString texts[] = {"a'b", "back\\slash\\", "dq\"", "tick`", "?", "two\nlines\r\x1a", QString(QChar(0)) + "nul",
+                             QString::fromUtf8("Tromsø – ✓ 😀"), "", "' OR '1'='1", "-- x", "/*"};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        q.setSql("Insert INTO churches SET id_church=?,city=?", {QStringLiteral("K"), text});
+        ASSERT_EQ(q.execSql(), 1);
+        q.setSql("Select city from churches where id_church = ? and city = ?", {QStringLiteral("K"), text});
+        q.open();
+        EXPECT_EQ(q.recordCount(), 1);
+        EXPECT_EQ(q.asString("city"), text);
+        db->exec(db->keyed, "DELETE FROM churches");
+    }
+    q.setSql("Insert INTO churches SET id_church=?,city=?", {QStringLiteral("K"), QVariant()});
+    q.execSql();
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT COALESCE(city, '<null>') FROM churches"), "<null>");
+
+    struct Case {
+        const char* sql;
+        const char* value;
+    } cases[] = {
+        {"SELECT CONCAT('?', ?) AS v", "?x"},
+        {"SELECT CONCAT(\"it's ?\", ?) AS v", "it's ?x"},
+        {"SELECT CONCAT('a\\'?', ?) AS v", "a'?x"},
+        {"SELECT CONCAT('a''?', ?) AS v", "a'?x"},
+        {"SELECT ? AS v, 1 AS `a?b`", "x"},
+        {"SELECT /* ? */ ? AS v", "x"},
+        {"SELECT ? AS v -- ?\n", "x"},
+        {"SELECT ? AS v # ?\n", "x"},
+        {"SELECT ? AS v /* ? */", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        q.setSql(QString::fromUtf8(c.sql), {QStringLiteral("x")});
+        q.open();
+        EXPECT_EQ(q.asString("v"), QString::fromUtf8(c.value));
+    }
+    // One value for each placeholder, no more, no fewer.
+    for (const QVariantList& values : {QVariantList{QStringLiteral("x")}, QVariantList{1, 2, 3}}) {
+        q.setSql("SELECT ? AS v, ? AS w", values);
+        EXPECT_THROW(q.open(), DbError);
+    }
+}
+
 TEST_F(SqlDbTest, BoundValuesAndFoundRows)
 {
     connect();
