@@ -121,6 +121,14 @@ QString withValues(const QSqlDriver* driver, const QString& text, const QVariant
     return out;
 }
 
+// The value set on a field is the one the row holds: both NULL, or equal values.
+bool sameValue(const QVariant& set, const QVariant& held)
+{
+    if (set.isNull() || held.isNull())
+        return set.isNull() == held.isNull();
+    return set == held;
+}
+
 } // namespace
 
 struct SqlQuery::Impl {
@@ -489,11 +497,20 @@ void SqlQuery::post()
 {
     if (d->state != State::Edit && d->state != State::Insert)
         throw DbError(DbError::NotEditing, QStringLiteral("Dataset not in edit or insert mode"));
+    // An edit writes the fields set to a value other than the row's; when none is, it writes the
+    // first field set, so that the row is still found by its key or the post fails.
+    QList<int> written;
+    for (int i = 0; i < d->fields.size(); ++i)
+        if (d->modified[i] && (d->state == State::Insert || !sameValue(d->buffer[i], d->rows[d->cur][i])))
+            written.append(i);
+    if (written.isEmpty() && d->state == State::Edit) {
+        const int first = int(d->modified.indexOf(true));
+        if (first >= 0)
+            written.append(first);
+    }
     QStringList cols;
     QVariantList values;
-    for (int i = 0; i < d->fields.size(); ++i) {
-        if (!d->modified[i])
-            continue;
+    for (int i : written) {
         cols.append(d->columnOf[i]->name);
         const QVariant& v = d->buffer[i];
         values.append(v.isNull() ? nullText() : v);  // a NULL read back stays NULL

@@ -243,6 +243,38 @@ TEST_F(SqlDbTest, ValuesStayDataAndOnlyBarePlaceholdersTakeThem)
     }
 }
 
+// An edit writes only the fields set to something other than what the row holds (an empty text
+// over a NULL is a change); one that changes nothing still needs its row to be there.
+TEST_F(SqlDbTest, AnEditWritesWhatItChanges)
+{
+    connect();
+    db->exec(db->keyed, "INSERT INTO churches (id_church, city, phone, delegates) VALUES ('C1', 'Oslo', NULL, 5)");
+    SqlQuery q(&conn);
+    q.setRequestLive(true);
+    q.setSql("Select * from churches where id_church = ?", {QStringLiteral("C1")});
+    q.open();
+    q.edit();
+    q.setValue("city", "Oslo");
+    q.setValue("delegates", "5");
+    q.setValue("phone", "");
+    // Another user changes the city meanwhile; this edit sets it to what it read, so keeps theirs.
+    db->exec(db->keyed, "UPDATE churches SET city = 'Bergen'");
+    q.post();
+    EXPECT_EQ(db->rows(db->keyed, "SELECT city, COALESCE(phone, '<null>'), delegates FROM churches"),
+              (QList<QStringList>{{"Bergen", "", "5"}}));
+
+    q.setSql("Select * from churches where id_church = ?", {QStringLiteral("C1")});
+    q.open();
+    q.edit();
+    q.setValue("city", "Bergen");
+    q.post();   // nothing changed, and the row is there
+    q.edit();
+    q.setValue("city", "Bergen");
+    db->exec(db->keyed, "DELETE FROM churches");
+    EXPECT_THROW(q.post(), DbError);
+    EXPECT_EQ(q.state(), State::Edit);
+}
+
 TEST_F(SqlDbTest, BoundValuesAndFoundRows)
 {
     connect();
