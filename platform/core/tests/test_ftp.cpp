@@ -238,7 +238,7 @@ TEST_F(FtpTest, SilentServerEndsInTheBound)
         t.start();
         const std::string result = k.call ? outcome([&] { k.call(c); })
                                           : outcome([&] { c.connect("127.0.0.1", peer.port()); });
-        EXPECT_EQ(result, "transfer: Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
+        EXPECT_EQ(result, "transfer: Operation too slow. Less than 1 bytes transferred in the last 1 seconds");
         EXPECT_LT(t.elapsed(), 4000);
         EXPECT_FALSE(c.isConnected());
         EXPECT_EQ(outcome([&] { c.command("NOOP"); }), "transfer: Not connected");
