@@ -104,7 +104,7 @@ void Table::post()
             ++d->knownRows;
     }
     qry.reset();
-    d->cache.insert(d->curId, d->buffer);
+    d->remember(d->curId, d->buffer);
     d->forgetFound();
     if (reordered)
         d->order.markDirty();
