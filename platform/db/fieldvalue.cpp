@@ -104,7 +104,13 @@ void bindValue(Statement& st, int i, const FieldDef& f, const QVariant& v)
         return;
     }
     switch (f.type) {
-    case FieldType::String: st.bindText(i, v.toString()); return;
+    case FieldType::String:
+        // The buffer's values are text already: bound where they lie, without a copy.
+        if (v.metaType().id() == QMetaType::QString)
+            st.bindText(i, *static_cast<const QString*>(v.constData()));
+        else
+            st.bindText(i, v.toString());
+        return;
     case FieldType::Integer: st.bindInt(i, v.toLongLong()); return;
     case FieldType::Boolean: st.bindInt(i, v.toBool() ? 1 : 0); return;
     case FieldType::Float: st.bindDouble(i, v.toDouble()); return;

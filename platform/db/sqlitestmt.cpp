@@ -36,6 +36,41 @@ bool Statement::prepare(sqlite3* db, const QString& sql, QString& error)
     return true;
 }
 
+void Statement::bindText(int i, QStringView s)
+{
+    if (size_t(i) >= texts_.size())
+        texts_.resize(size_t(i) + 1);
+    QByteArray& utf8 = texts_[size_t(i)];
+    // At most three bytes for each UTF-16 unit; a buffer that is large enough is kept.
+    utf8.resize(s.size() * 3);
+    char* d = utf8.data();
+    const char16_t* p = s.utf16();
+    const char16_t* const end = p + s.size();
+    while (p != end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            *d++ = char(c);
+        } else if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *p++);
+            *d++ = char(0xF0 | (u >> 18));
+            *d++ = char(0x80 | ((u >> 12) & 0x3F));
+            *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            *d++ = '?';  // half a pair, as QString::toUtf8 writes it
+        } else {
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    utf8.resize(d - utf8.constData());
+    sqlite3_bind_text(stmt_, i + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
 void Statement::finalize()
 {
     if (stmt_)

@@ -412,6 +412,58 @@ TEST_F(TableTest, PostedRowsSurviveCloseAndReopen)
     EXPECT_EQ(t->textValue("houseid"), "0");
 }
 
+// Text is stored as the UTF-8 that QString::toUtf8 writes, whatever the text before it in the same
+// field left in the post's buffers: longer and shorter values, one to four bytes a character, and
+// half a surrogate pair (cut off by the field's width), which becomes "?".
+TEST_F(TableTest, TextIsStoredAsItsUtf8RowAfterRow)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QStringList lines = {
+        "Members: Robert & Linda", "Al", QString::fromUtf8("M\xC3\xBCller \xE2\x82\xAC 12"),
+        QString::fromUtf8("\xE6\x9D\xB1\xE4\xBA\xAC"), emoji + " and " + emoji,
+        QString(39, 'x') + emoji, QString(QChar(0xDC00)) + "lone", ""};
+    auto t = directory();
+    t->open();
+    for (int i = 0; i < lines.size(); ++i) {
+        t->append();
+        t->setValue("houseid", QString::number(i));
+        t->setValue("Last", "L");
+        t->setValue("First", "F");
+        t->setValue("line1", lines[i]);
+        t->post();
+    }
+    t->close();
+
+    QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
+    raw.setDatabaseName(picture + "/Picture.db");
+    ASSERT_TRUE(raw.open());
+    {
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec("SELECT \"f1\", hex(\"f2\"), \"f2\" IS NULL FROM \"lum_data\" ORDER BY rowid"));
+        for (const QString& line : lines) {
+            ASSERT_TRUE(q.next());
+            SCOPED_TRACE(q.value(0).toString().toStdString());
+            if (line.isEmpty()) {
+                EXPECT_TRUE(q.value(2).toBool());
+                continue;
+            }
+            EXPECT_EQ(q.value(1).toString().toStdString(), line.left(40).toUtf8().toHex().toUpper().toStdString());
+        }
+        EXPECT_FALSE(q.next());
+    }
+    raw.close();
+    raw = QSqlDatabase();
+    QSqlDatabase::removeDatabase("raw");
+
+    t->open();
+    t->first();
+    EXPECT_EQ(t->asString("line1"), lines[0]);
+    t->moveTo(2);
+    EXPECT_EQ(t->asString("line1"), lines[2]);
+    t->moveTo(6);
+    EXPECT_EQ(t->asString("line1"), "?lone");
+}
+
 TEST_F(TableTest, FindKeyAndFindNearestFollowTheIndex)
 {
     auto t = names();
