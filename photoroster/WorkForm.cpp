@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QStringBuilder>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -212,7 +213,7 @@ bool AppendHousehold(Table* t, const QStringList& f)
 {
     t->append();
     t->setValue(QStringLiteral("houseid"), f[0]);
-    t->setValue(QStringLiteral("picid"), QStringLiteral("h") + f[0] + QStringLiteral(".jpg"));
+    t->setValue(QStringLiteral("picid"), QString(u'h' % f[0] % u".jpg"));
     t->setValue(QStringLiteral("Last"), f[1]);
     t->setValue(QStringLiteral("First"), f[2]);
     t->setValue(QStringLiteral("Line1"), f[3]);

@@ -29,6 +29,15 @@ void convertError(const QVariant& v, const QString& to)
 
 QVariant storedValue(const FieldDef& f, const QVariant& v)
 {
+    // Text into a text field, the common case: kept as it is when it fits.
+    if (f.type == FieldType::String && v.metaType().id() == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (s.isEmpty())
+            return QVariant();
+        if (f.size > 0 && s.size() > f.size)
+            return s.left(f.size);
+        return v;
+    }
     if (!v.isValid() || v.isNull())
         return QVariant();
     const bool isText = v.metaType().id() == QMetaType::QString;

@@ -104,7 +104,12 @@ void Table::post()
             ++d->knownRows;
     }
     qry.reset();
-    d->remember(d->curId, d->buffer);
+    // An edited row's values replace what was read; a new row is read when it is asked for (an
+    // import asks for none of its rows), under an id that a deleted row may have had before.
+    if (inserting)
+        d->cache.remove(d->curId);
+    else
+        d->remember(d->curId, d->buffer);
     d->forgetFound();
     if (reordered)
         d->order.markDirty();

@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QSqlDatabase>
 
+#include <vector>
+
 namespace plat::db {
 
 using Record = QVector<QVariant>;
@@ -35,7 +37,13 @@ struct Table::Impl : PendingTransaction {
     QSqlDatabase db;
     QString winFile;
     QList<FieldDef> fields;
-    mutable QHash<QString, int> fieldCache;  // field name as a program spells it -> position
+    // Field names as the program spelled them, with their positions; each entry keeps its text
+    // alive, so a name lying where an entry's text lies is that name.
+    struct SpelledField {
+        QString name;
+        int position;
+    };
+    mutable std::vector<SpelledField> fieldCache;
     QList<IndexDef> indexes;
     QList<QList<int>> indexCols;   // field positions of each index
     int primary = -1;              // position of the primary index in `indexes`
@@ -127,14 +135,19 @@ struct Table::Impl : PendingTransaction {
     int fieldIndex(const QString& name) const
     {
         checkActive();
-        // Programs name the same few fields once per row: remember each spelling they use.
-        const auto known = fieldCache.constFind(name);
-        if (known != fieldCache.constEnd())
-            return *known;
+        // Programs name the same few fields once per row, mostly by the same literal: remember
+        // each spelling they use, and know a literal met before by where its text lies.
+        for (const SpelledField& k : fieldCache)
+            if (k.name.constData() == name.constData() && k.name.size() == name.size())
+                return k.position;
+        for (const SpelledField& k : fieldCache)
+            if (k.name == name)
+                return k.position;
         const int i = findField(fields, name);
         if (i < 0)
             throw DbError(DbError::NotFound, QStringLiteral("Field '%1' not found.").arg(name));
-        fieldCache.insert(name, i);
+        if (fieldCache.size() < 64)
+            fieldCache.push_back({name, i});
         return i;
     }
 
