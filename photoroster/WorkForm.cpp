@@ -283,6 +283,8 @@ void TWorkGrid::New_DatabaseClick()
     WithEndSteps(
         [&] {
             const QStringList lines = plat::loadLines(ExportFile);
+            // The grid takes the rows when a message shows or the import ends, not every value.
+            plat::db::ControlsDisabled quiet(t);
             for (const QString& line : lines) {
                 const QStringList f = suite::readQuoteComma(line, 7, suite::kHouseholdExport);
                 if (f[3].isEmpty()) {
@@ -304,6 +306,7 @@ void TWorkGrid::UpdateClick()
     WithEndSteps(
         [&] {
             const QStringList lines = plat::loadLines(ExportFile);
+            plat::db::ControlsDisabled quiet(t);
             for (const QString& line : lines) {
                 const int c = plat::Pos(QStringLiteral(","), line);
                 const QString key = plat::Copy(line, 2, c - 3);

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 
+#include <utility>
 #include <vector>
 
 namespace plat::db {
@@ -288,7 +289,47 @@ struct Table::Impl : PendingTransaction {
         if (state == s)
             return;
         state = s;
-        emit q->stateChanged();
+        notifyState();
+    }
+
+    // --- the controls' signals -----------------------------------------------------------
+    // While controls are disabled a signal waits; each waiting one is sent once, when the last
+    // enableControls comes or at a commit point (see sendWaitingSignals).
+    int controlsDisabled = 0;
+    bool stateWaiting = false, layoutWaiting = false, currentWaiting = false;
+
+    void notifyState()
+    {
+        if (controlsDisabled)
+            stateWaiting = true;
+        else
+            emit q->stateChanged();
+    }
+
+    void notifyLayout()
+    {
+        if (controlsDisabled)
+            layoutWaiting = true;
+        else
+            emit q->layoutReset();
+    }
+
+    void notifyCurrent()
+    {
+        if (controlsDisabled)
+            currentWaiting = true;
+        else
+            emit q->currentChanged();
+    }
+
+    void sendWaitingSignals()
+    {
+        if (std::exchange(stateWaiting, false))
+            emit q->stateChanged();
+        if (std::exchange(layoutWaiting, false))
+            emit q->layoutReset();
+        if (std::exchange(currentWaiting, false))
+            emit q->currentChanged();
     }
 
     // --- connection ----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Local tables on SQLite: files, definitions, the cursor, key searches, commits and the
 // engine's alias configuration.
+#include <plat/core/commitpoint.h>
 #include <plat/core/errors.h>
 #include <plat/core/ini.h>
 #include <plat/db/table.h>
@@ -462,6 +463,56 @@ TEST_F(TableTest, TextIsStoredAsItsUtf8RowAfterRow)
     EXPECT_EQ(t->asString("line1"), lines[2]);
     t->moveTo(6);
     EXPECT_EQ(t->asString("line1"), "?lone");
+}
+
+// With its controls disabled a cursor holds its signals back: each that waited comes once at a
+// commit point (before a message) and once more, if it waited again, when the controls are
+// enabled; the calls nest, and afterwards every change signals again at once.
+TEST_F(TableTest, DisabledControlsHearOfChangesAtCommitPointsAndWhenEnabled)
+{
+    auto t = directory();
+    t->open();
+    int state = 0, layout = 0, current = 0;
+    QObject::connect(t.get(), &Table::stateChanged, [&] { ++state; });
+    QObject::connect(t.get(), &Table::layoutReset, [&] { ++layout; });
+    QObject::connect(t.get(), &Table::currentChanged, [&] { ++current; });
+    auto counts = [&] { return std::vector<int>{state, layout, current}; };
+    auto reset = [&] { state = layout = current = 0; };
+
+    t->disableControls();
+    t->disableControls();
+    for (int i = 0; i < 3; ++i)
+        add(*t, QString::number(i), "Last", "First");
+    EXPECT_EQ(counts(), std::vector<int>({0, 0, 0}));
+    plat::commitPoint();
+    EXPECT_EQ(counts(), std::vector<int>({1, 1, 1}));
+    plat::commitPoint();  // nothing waited since
+    EXPECT_EQ(counts(), std::vector<int>({1, 1, 1}));
+
+    reset();
+    t->findKey({"1"});
+    t->enableControls();  // still disabled once
+    EXPECT_EQ(counts(), std::vector<int>({0, 0, 0}));
+    t->enableControls();
+    EXPECT_EQ(counts(), std::vector<int>({0, 0, 1}));
+    EXPECT_EQ(t->textValue("houseid"), "1");
+
+    reset();
+    t->edit();
+    t->setValue("Last", "Other");
+    EXPECT_EQ(counts(), std::vector<int>({1, 0, 2}));
+    t->cancel();
+    t->enableControls();  // one too many: no effect
+    EXPECT_EQ(t->state(), State::Browse);
+
+    // A cursor destroyed while its controls are disabled is forgotten by the commit points.
+    auto other = directory("Other");
+    other->open();
+    other->disableControls();
+    other.reset();
+    plat::commitPoint();
+    db::commitAll();
+    EXPECT_EQ(t->recordCount(), 3);
 }
 
 TEST_F(TableTest, FindKeyAndFindNearestFollowTheIndex)
