@@ -331,6 +331,40 @@ TEST_F(TableTest, ValuesAreCutToWidthAndBlankIsNull)
     }
 }
 
+// Field names reach the cursor as literals, as text built afresh for every call (whose memory the
+// next name may take over) and in any case; more spellings than the cursor remembers still find
+// their fields, and a name of no field still fails.
+TEST_F(TableTest, FieldNamesFoundHoweverTheyAreSpelled)
+{
+    auto t = directory();
+    t->open();
+    const QStringList names = {"houseid", "Line1", "LINE2", "line3", "lInE4", "Last", "first", "PicId"};
+    for (int row = 0; row < 3; ++row) {
+        t->append();
+        for (int k = 0; k < names.size(); ++k) {
+            // A fresh copy each time, in a spelling of its own every few rows.
+            const QString name = row == 1 ? QString::fromLatin1(names[k].toUpper().toLatin1())
+                                          : QString::fromLatin1(names[k].toLatin1());
+            t->setValue(name, QString("%1-%2").arg(row).arg(k));
+        }
+        t->post();
+    }
+    t->first();
+    for (int k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(t->asString(names[k]), QString("0-%1").arg(k));
+        EXPECT_EQ(t->asString(QString::fromLatin1(names[k].toLower().toLatin1())), QString("0-%1").arg(k));
+    }
+    for (int n = 0; n < 70; ++n) {  // more spellings than the cursor remembers
+        QString odd = names[n % names.size()];
+        for (int c = 0; c < odd.size(); ++c)
+            if ((n >> (c % 6)) & 1)
+                odd[c] = odd[c].isUpper() ? odd[c].toLower() : odd[c].toUpper();
+        EXPECT_EQ(t->asString(odd), QString("0-%1").arg(n % names.size())) << odd.toStdString();
+    }
+    EXPECT_THROW(t->value("Line5"), DbError);
+    EXPECT_THROW(t->value(QString::fromLatin1("line")), DbError);
+}
+
 TEST_F(TableTest, MissingRequiredValueNamesTheField)
 {
     auto t = directory();
