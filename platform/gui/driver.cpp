@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -121,7 +122,7 @@ QString checkScriptLine(const QString& line)
     // The idle verbs, which the driver runs itself.
     if (verb == QLatin1String("close") || verb == QLatin1String("stay"))
         return {};
-    if (verb == QLatin1String("invoke") || verb == QLatin1String("grab"))
+    if (verb == QLatin1String("invoke") || verb == QLatin1String("grab") || verb == QLatin1String("run"))
         return arg.isEmpty() ? QStringLiteral("argument missing") : QString();
     if (verb == QLatin1String("resize")) {
         const QStringList wh = arg.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -182,6 +183,24 @@ void scriptError(const QString& kind, const QString& caption, const QString& tex
                  qPrintable(answer));
     if (queueStack().isEmpty() && fileQueue())
         endWithScriptFailure();
+}
+
+void runScriptCommand(const QString& verb, const QString& command)
+{
+    QProcess sh;
+    sh.setProcessChannelMode(QProcess::ForwardedChannels);
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    QString result;
+    if (!sh.waitForStarted(-1))
+        result = QStringLiteral("not started: ") + sh.errorString();
+    else if (!sh.waitForFinished(-1) || sh.exitStatus() != QProcess::NormalExit)
+        result = QStringLiteral("crashed");
+    else
+        result = QStringLiteral("exit %1").arg(sh.exitCode());
+    if (result == QLatin1String("exit 0"))
+        record(verb, QString(), command, result);
+    else
+        scriptError(verb, QString(), command, result);
 }
 
 bool idle()
@@ -356,6 +375,10 @@ private:
                    closed ? QStringLiteral("OK") : QStringLiteral("refused"));
             if (closed)
                 App::requestQuit();
+        } else if (verb == QLatin1String("run")) {
+            // The script plays the program's outside world between two verbs (a host writes
+            // Qel.ini and then resizes the window).
+            runScriptCommand(verb, arg);
         } else if (verb == QLatin1String("grab")) {
             QWidget* target = QApplication::activeModalWidget();
             if (!target)
