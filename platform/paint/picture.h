@@ -23,7 +23,7 @@ namespace plat {
 constexpr long long kMaxPictureMegapixels = 100;
 // Qt's allocation limit, in MB, that lets a picture of kMaxPictureMegapixels decode at 4 bytes a
 // pixel (Qt's own default, 128 MB in Qt 6.4 and 256 MB later, stops at 33 or 67 megapixels).
-constexpr int kPictureAllocationLimitMb = int((kMaxPictureMegapixels * 1000000 * 4 + (1 << 20) - 1) >> 20) + 16;
+constexpr int kPictureAllocationLimitMb = int(kMaxPictureMegapixels * 1000000 * 4 / (1024 * 1024)) + 16;
 
 class InvalidPicture : public Error {
 public:
