@@ -326,6 +326,25 @@ private:
         return roots;
     }
 
+    // Whether the open modal dialog keeps input from `window`, as it keeps a user's clicks: an
+    // application-modal dialog blocks every other window, a window-modal one the windows it
+    // belongs to; neither blocks itself or a window of its own.
+    static bool blockedByModal(QWidget* window)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !window)
+            return false;
+        for (QWidget* w = window; w; w = w->parentWidget())
+            if (w == modal)
+                return false;
+        if (modal->windowModality() == Qt::ApplicationModal)
+            return true;
+        for (QWidget* w = modal->parentWidget(); w; w = w->parentWidget())
+            if (w->window() == window)
+                return true;
+        return false;
+    }
+
     void invoke(const QString& name)
     {
         for (QWidget* root : searchRoots()) {
@@ -336,9 +355,12 @@ private:
             if (!action && !button)
                 continue;
             const bool enabled = action ? action->isEnabled() : button->isEnabled();
+            const bool blocked = blockedByModal(root->window());
             record(QStringLiteral("invoke"), captionOf(root->window()), name,
-                   enabled ? QStringLiteral("OK") : QStringLiteral("disabled"));
-            if (!enabled)
+                   blocked    ? QStringLiteral("blocked")
+                   : enabled ? QStringLiteral("OK")
+                              : QStringLiteral("disabled"));
+            if (!enabled || blocked)
                 return;
             if (action)
                 action->trigger();
