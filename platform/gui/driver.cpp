@@ -366,6 +366,25 @@ private:
         return !t.button || t.button->isVisible();
     }
 
+    // Whether the open modal dialog keeps input from `window`, as it keeps a user's clicks: an
+    // application-modal dialog blocks every other window, a window-modal one the windows it
+    // belongs to; neither blocks itself or a window of its own.
+    static bool blockedByModal(QWidget* window)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !window)
+            return false;
+        for (QWidget* w = window; w; w = w->parentWidget())
+            if (w == modal)
+                return false;
+        if (modal->windowModality() == Qt::ApplicationModal)
+            return true;
+        for (QWidget* w = modal->parentWidget(); w; w = w->parentWidget())
+            if (w->window() == window)
+                return true;
+        return false;
+    }
+
     void invoke(const QString& name)
     {
         const Target t = find(name);
@@ -374,9 +393,12 @@ private:
             return;
         }
         const bool enabled = t.action ? t.action->isEnabled() : t.button->isEnabled();
+        const bool blocked = blockedByModal(t.root->window());
         record(QStringLiteral("invoke"), captionOf(t.root->window()), name,
-               enabled ? QStringLiteral("OK") : QStringLiteral("disabled"));
-        if (!enabled)
+               blocked    ? QStringLiteral("blocked")
+               : enabled ? QStringLiteral("OK")
+                          : QStringLiteral("disabled"));
+        if (!enabled || blocked)
             return;
         if (t.action)
             t.action->trigger();
