@@ -37,6 +37,7 @@ struct ZipFile {
     QByteArray name;
     QByteArray data;
     bool badCrc = false;
+    bool readOnly = false;   // stored with the read-only attribute
 };
 
 // A zip archive of stored (uncompressed) entries, names as given.
@@ -59,7 +60,7 @@ inline QByteArray makeZip(const QList<ZipFile>& files)
         u16(central, time); u16(central, date); u32(central, crc);
         u32(central, quint32(f.data.size())); u32(central, quint32(f.data.size()));
         u16(central, quint16(f.name.size())); u16(central, 0); u16(central, 0); u16(central, 0);
-        u16(central, 0); u32(central, f.name.endsWith('/') ? 0x10 : 0x20); u32(central, offset);
+        u16(central, 0); u32(central, f.name.endsWith('/') ? 0x10 : f.readOnly ? 0x21 : 0x20); u32(central, offset);
         central += f.name;
     }
     const quint32 at = quint32(out.size());

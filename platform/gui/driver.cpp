@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -121,7 +122,7 @@ QString checkScriptLine(const QString& line)
     // The idle verbs, which the driver runs itself.
     if (verb == QLatin1String("close") || verb == QLatin1String("stay"))
         return {};
-    if (verb == QLatin1String("invoke") || verb == QLatin1String("grab"))
+    if (verb == QLatin1String("invoke") || verb == QLatin1String("grab") || verb == QLatin1String("run"))
         return arg.isEmpty() ? QStringLiteral("argument missing") : QString();
     if (verb == QLatin1String("resize")) {
         const QStringList wh = arg.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -184,6 +185,24 @@ void scriptError(const QString& kind, const QString& caption, const QString& tex
         endWithScriptFailure();
 }
 
+void runScriptCommand(const QString& verb, const QString& command)
+{
+    QProcess sh;
+    sh.setProcessChannelMode(QProcess::ForwardedChannels);
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    QString result;
+    if (!sh.waitForStarted(-1))
+        result = QStringLiteral("not started: ") + sh.errorString();
+    else if (!sh.waitForFinished(-1) || sh.exitStatus() != QProcess::NormalExit)
+        result = QStringLiteral("crashed");
+    else
+        result = QStringLiteral("exit %1").arg(sh.exitCode());
+    if (result == QLatin1String("exit 0"))
+        record(verb, QString(), command, result);
+    else
+        scriptError(verb, QString(), command, result);
+}
+
 bool idle()
 {
     return driverArmed && handlerDepth <= modalDepth && dialogDepth == 0 &&
@@ -198,6 +217,7 @@ namespace {
 struct OpenInputPoint {
     QPointer<QWidget> window;
     int depth = 0;
+    bool takesClose = false;
 };
 
 QList<OpenInputPoint>& inputPoints()
@@ -214,6 +234,11 @@ QWidget* inputPointWindow()
         return nullptr;
     const OpenInputPoint& p = inputPoints().last();
     return p.depth == handlerDepth ? p.window.data() : nullptr;
+}
+
+bool inputPointTakesClose()
+{
+    return inputPointWindow() && inputPoints().last().takesClose;
 }
 
 namespace {
@@ -263,16 +288,22 @@ private:
         post([this, line] { runVerb(line); });
     }
 
-    // A blocking step that services its window's messages: the next idle verb runs here and now
-    // (the step is inside this timer's event already); dialog lines wait for their dialogs.
+    // A blocking step that services its window's messages: the next idle verb that a user could
+    // do there runs here and now (the step is inside this timer's event already); the others, and
+    // dialog lines, wait.
     void runAtInputPoint(ScriptQueue& queue)
     {
-        if (!inputPointWindow() || queue.lines.isEmpty() || isDialogVerb(scriptVerb(queue.lines.first())))
+        if (!inputPointWindow() || queue.lines.isEmpty())
             return;
-        const QString verb = scriptVerb(queue.lines.first());
-        if (verb != QLatin1String("invoke") && verb != QLatin1String("grab"))
+        const QString line = queue.lines.first();
+        const QString verb = scriptVerb(line);
+        const bool here = verb == QLatin1String("grab")
+                          || (verb == QLatin1String("close") && inputPointTakesClose())
+                          || (verb == QLatin1String("invoke") && clickable(scriptArgument(line)));
+        if (!here)
             return;
-        runVerb(queue.lines.takeFirst());
+        queue.lines.removeFirst();
+        runVerb(line);
     }
 
     template <class F>
@@ -307,27 +338,72 @@ private:
         return roots;
     }
 
-    void invoke(const QString& name)
+    // The action or button `invoke` would act on, and the window it was found in.
+    struct Target {
+        QWidget* root = nullptr;
+        QAction* action = nullptr;
+        QAbstractButton* button = nullptr;
+    };
+    static Target find(const QString& name)
     {
         for (QWidget* root : searchRoots()) {
             QAction* action = root->findChild<QAction*>(name);
             QAbstractButton* button = qobject_cast<QAbstractButton*>(root);
             if (!button || button->objectName() != name)
                 button = root->findChild<QAbstractButton*>(name);
-            if (!action && !button)
-                continue;
-            const bool enabled = action ? action->isEnabled() : button->isEnabled();
-            record(QStringLiteral("invoke"), captionOf(root->window()), name,
-                   enabled ? QStringLiteral("OK") : QStringLiteral("disabled"));
-            if (!enabled)
-                return;
-            if (action)
-                action->trigger();
-            else
-                button->click();
+            if (action || button)
+                return {root, action, button};
+        }
+        return {};
+    }
+
+    // Whether a user could click it now; one that is not there is left to invoke, which says so.
+    static bool clickable(const QString& name)
+    {
+        const Target t = find(name);
+        if (t.action)
+            return t.action->isVisible();
+        return !t.button || t.button->isVisible();
+    }
+
+    // Whether the open modal dialog keeps input from `window`, as it keeps a user's clicks: an
+    // application-modal dialog blocks every other window, a window-modal one the windows it
+    // belongs to; neither blocks itself or a window of its own.
+    static bool blockedByModal(QWidget* window)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !window)
+            return false;
+        for (QWidget* w = window; w; w = w->parentWidget())
+            if (w == modal)
+                return false;
+        if (modal->windowModality() == Qt::ApplicationModal)
+            return true;
+        for (QWidget* w = modal->parentWidget(); w; w = w->parentWidget())
+            if (w->window() == window)
+                return true;
+        return false;
+    }
+
+    void invoke(const QString& name)
+    {
+        const Target t = find(name);
+        if (!t.root) {
+            scriptError(QStringLiteral("invoke"), QString(), name, QStringLiteral("not found"));
             return;
         }
-        scriptError(QStringLiteral("invoke"), QString(), name, QStringLiteral("not found"));
+        const bool enabled = t.action ? t.action->isEnabled() : t.button->isEnabled();
+        const bool blocked = blockedByModal(t.root->window());
+        record(QStringLiteral("invoke"), captionOf(t.root->window()), name,
+               blocked    ? QStringLiteral("blocked")
+               : enabled ? QStringLiteral("OK")
+                          : QStringLiteral("disabled"));
+        if (!enabled || blocked)
+            return;
+        if (t.action)
+            t.action->trigger();
+        else
+            t.button->click();
     }
 
     void runVerb(const QString& line)
@@ -356,6 +432,10 @@ private:
                    closed ? QStringLiteral("OK") : QStringLiteral("refused"));
             if (closed)
                 App::requestQuit();
+        } else if (verb == QLatin1String("run")) {
+            // The script plays the program's outside world between two verbs (a host writes
+            // Qel.ini and then resizes the window).
+            runScriptCommand(verb, arg);
         } else if (verb == QLatin1String("grab")) {
             QWidget* target = QApplication::activeModalWidget();
             if (!target)
@@ -458,9 +538,9 @@ void kickDriver()
 
 namespace plat {
 
-InputPoint::InputPoint(QWidget* window)
+InputPoint::InputPoint(QWidget* window, bool takesClose)
 {
-    detail::inputPoints().append({window, detail::handlerDepth});
+    detail::inputPoints().append({window, detail::handlerDepth, takesClose});
     // The step's first message point looks at the script at once.
     detail::kickDriver();
 }

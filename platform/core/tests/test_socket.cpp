@@ -126,7 +126,7 @@ TEST_F(SocketTest, SilentPeerEndsInTheLowSpeedBound)
     net::Meter meter([&](qint64, qint64) { ++ticks; return true; });
     t.start();
     EXPECT_EQ(failure([&] { s.readLine(meter); }),
-              "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
+              "Operation too slow. Less than 1 bytes transferred in the last 1 seconds");
     EXPECT_GE(t.elapsed(), 900);
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_GT(ticks, 20);   // the window was served all the while
@@ -138,7 +138,7 @@ TEST_F(SocketTest, SilentPeerEndsInTheLowSpeedBound)
 // slows the reader slows the trickle with it.
 TEST_F(SocketTest, LowSpeedIsMeasuredOverTheLastWindow)
 {
-    net::setLimits({500, 4, 2});
+    net::setLimits({500, 8, 2});
     Peer peer;
     net::Meter connecting;
     net::Socket s = net::Socket::connectTo("127.0.0.1", peer.port(), connecting);
@@ -160,7 +160,7 @@ TEST_F(SocketTest, LowSpeedIsMeasuredOverTheLastWindow)
                   for (QByteArray b; !(b = s.readSome(100, meter)).isEmpty();)
                       got += b.size();
               }),
-              "Operation too slow. Less than 4 bytes/sec transferred the last 2 seconds");
+              "Operation too slow. Less than 8 bytes transferred in the last 2 seconds");
     ASSERT_GE(stoppedAt, 0) << "the trickle was cut short after " << clock.elapsed() << " ms";
     EXPECT_EQ(got, sent);
 }

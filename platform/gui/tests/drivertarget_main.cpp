@@ -72,6 +72,11 @@ public:
             plat::App::requestQuit();
             plat::showMessage(QStringLiteral("Shown after the quit request"));
         });
+        // A window-system call the offscreen platform lacks, and a warning of the program's own.
+        plat::onEvent(addButton(central, layout, "btnRaise", "Raise"), &QPushButton::clicked, this, [this] {
+            raise();
+            qWarning("drivertarget: raised");
+        });
         addButton(central, layout, "btnDisabled", "Disabled")->setEnabled(false);
         setCentralWidget(central);
         resize(320, 240);
@@ -91,6 +96,11 @@ void busyStep()
     stop->setObjectName(QStringLiteral("btnStop"));
     bool stopped = false;
     plat::onEvent(stop, &QPushButton::clicked, &busy, [&stopped] { stopped = true; });
+    // A button no user can see: a script's invoke of it waits for the message loop.
+    auto* hidden = new QPushButton(QStringLiteral("Hidden Stop"), &busy);
+    hidden->setObjectName(QStringLiteral("btnHiddenStop"));
+    hidden->setVisible(false);
+    plat::onEvent(hidden, &QPushButton::clicked, &busy, [&stopped] { stopped = true; });
     busy.show();
     QElapsedTimer t;
     t.start();
