@@ -20,11 +20,17 @@ namespace {
 
 QAtomicInt connectionSerial;
 
-// LUMETRA_SQL_LIMITS="connect,read,write" in seconds; anything else leaves the defaults.
+// LUMETRA_SQL_LIMITS="connect,read,write" in seconds, optionally ",idleMs"; anything else leaves
+// the defaults.
 SqlLimits limitsFromEnvironment()
 {
-    const auto v = plat::limitsFromEnvironment("LUMETRA_SQL_LIMITS");
-    return v ? SqlLimits{(*v)[0], (*v)[1], (*v)[2]} : SqlLimits();
+    const auto v = plat::limitsFromEnvironment("LUMETRA_SQL_LIMITS", 3, 1);
+    if (!v)
+        return SqlLimits();
+    SqlLimits l{(*v)[0], (*v)[1], (*v)[2]};
+    if (v->size() > 3)
+        l.idleMs = (*v)[3];
+    return l;
 }
 
 struct Limits {
@@ -164,7 +170,7 @@ struct SqlDatabase::Impl {
     bool keep = true;
     bool open = false;
     QHash<QString, SqlTableInfo> tables;
-    QElapsedTimer lastUse;
+    QElapsedTimer lastUse;   // since the last statement began
     // Prepared statements by their text, reused while the program is busy (a batch sends the
     // same few statements thousands of times); dropped after an idle spell, when the server
     // may have dropped the connection and the statements with it.
@@ -268,7 +274,8 @@ void SqlDatabase::beforeStatement()
             throw DbError(DbError::General, db.lastError().text().trimmed());
         return;
     }
-    if (d->lastUse.isValid() && d->lastUse.elapsed() < 2000) {
+    const SqlLimits limits = sqlLimits();
+    if (d->lastUse.isValid() && d->lastUse.elapsed() < limits.idleMs) {
         d->lastUse.restart();
         return;
     }
@@ -276,7 +283,6 @@ void SqlDatabase::beforeStatement()
     // The server may have dropped the connection while we were idle: the probe then fails at
     // once, and the link connects again before the statement is sent whole. A probe that failed
     // only after waiting out a time bound met a server that does not answer.
-    const SqlLimits limits = sqlLimits();
     const qint64 timedOutMs = qint64(std::min(limits.connectSeconds, limits.readSeconds)) * 900;
     QElapsedTimer wait;
     wait.start();
@@ -291,6 +297,11 @@ void SqlDatabase::beforeStatement()
         throw sqlError(error);
     if (!db.open())
         throw DbError(DbError::General, db.lastError().text().trimmed());
+}
+
+bool SqlDatabase::idle() const
+{
+    return d->open && (!d->lastUse.isValid() || d->lastUse.elapsed() >= sqlLimits().idleMs);
 }
 
 void SqlDatabase::statementFailed(const QSqlError& error)
