@@ -20,11 +20,17 @@ namespace {
 
 QAtomicInt connectionSerial;
 
-// LUMETRA_SQL_LIMITS="connect,read,write" in seconds; anything else leaves the defaults.
+// LUMETRA_SQL_LIMITS="connect,read,write" in seconds, optionally ",idleMs"; anything else leaves
+// the defaults.
 SqlLimits limitsFromEnvironment()
 {
-    const auto v = plat::limitsFromEnvironment("LUMETRA_SQL_LIMITS");
-    return v ? SqlLimits{(*v)[0], (*v)[1], (*v)[2]} : SqlLimits();
+    const auto v = plat::limitsFromEnvironment("LUMETRA_SQL_LIMITS", 3, 1);
+    if (!v)
+        return SqlLimits();
+    SqlLimits l{(*v)[0], (*v)[1], (*v)[2]};
+    if (v->size() > 3)
+        l.idleMs = (*v)[3];
+    return l;
 }
 
 struct Limits {
@@ -167,7 +173,7 @@ struct SqlDatabase::Impl {
     bool keep = true;
     bool open = false;
     QHash<QString, SqlTableInfo> tables;
-    QElapsedTimer lastUse;
+    QElapsedTimer lastUse;   // since the last statement began
 
     // Closes the link without a word to the server; the connection stays registered, to be
     // opened again.
@@ -262,14 +268,14 @@ void SqlDatabase::beforeStatement()
             throw DbError(DbError::General, db.lastError().text().trimmed());
         return;
     }
-    if (d->lastUse.isValid() && d->lastUse.elapsed() < 2000) {
+    const SqlLimits limits = sqlLimits();
+    if (d->lastUse.isValid() && d->lastUse.elapsed() < limits.idleMs) {
         d->lastUse.restart();
         return;
     }
     // The server may have dropped the connection while we were idle: the probe then fails at
     // once, and the link connects again before the statement is sent whole. A probe that failed
     // only after waiting out a time bound met a server that does not answer.
-    const SqlLimits limits = sqlLimits();
     const qint64 timedOutMs = qint64(std::min(limits.connectSeconds, limits.readSeconds)) * 900;
     QElapsedTimer wait;
     wait.start();
@@ -284,6 +290,11 @@ void SqlDatabase::beforeStatement()
         throw sqlError(error);
     if (!db.open())
         throw DbError(DbError::General, db.lastError().text().trimmed());
+}
+
+bool SqlDatabase::idle() const
+{
+    return d->open && (!d->lastUse.isValid() || d->lastUse.elapsed() >= sqlLimits().idleMs);
 }
 
 void SqlDatabase::statementFailed(const QSqlError& error)

@@ -33,13 +33,16 @@
 namespace plat::db {
 
 // Time bounds, in seconds, of connecting and of each wait for the server to read a statement or
-// answer it. The defaults suit production; tests shorten them with setSqlLimits, or, for a
-// program run as a process, with LUMETRA_SQL_LIMITS="connect,read,write" in its environment
-// (read on first use and at resetSqlLimits).
+// answer it; and the idle spell, in milliseconds, after which the next statement first probes
+// the connection (the server may have dropped it meanwhile). The defaults suit production; tests
+// shorten them with setSqlLimits, or, for a program run as a process, with
+// LUMETRA_SQL_LIMITS="connect,read,write[,idleMs]" in its environment (read on first use and at
+// resetSqlLimits).
 struct SqlLimits {
     int connectSeconds = 10;
     int readSeconds = 30;
     int writeSeconds = 30;
+    int idleMs = 2000;
 };
 void setSqlLimits(const SqlLimits& limits);
 SqlLimits sqlLimits();
@@ -100,10 +103,13 @@ public:
 
     QSqlDatabase handle() const;
     // Called before each statement. A link let go after a loss connects again (throws when it
-    // cannot). After an idle spell, a cheap probe lets a connection that the server dropped
-    // reconnect before the real statement is sent (never twice). A probe that timed out throws:
-    // the server is not answering, and the statement would only wait again.
+    // cannot). After an idle spell (SqlLimits::idleMs), a cheap probe lets a connection that the
+    // server dropped reconnect before the real statement is sent (never twice). A probe that
+    // timed out throws: the server is not answering, and the statement would only wait again.
     void beforeStatement();
+    // Connected, and no statement began for the idle spell: the next statement probes the
+    // connection first (or connects again, when the link was let go).
+    bool idle() const;
     // Called with the error of each failed statement. When the connection is gone, the link is
     // let go at once, without a word to the server; the next statement connects anew, within
     // the connect bound.
