@@ -156,6 +156,9 @@ const StatementHook& statementHook()
 const SqlColumn* SqlTableInfo::column(const QString& n) const
 {
     for (const SqlColumn& c : columns)
+        if (c.name == n)
+            return &c;
+    for (const SqlColumn& c : columns)
         if (c.name.compare(n, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
@@ -171,22 +174,13 @@ struct SqlDatabase::Impl {
     bool open = false;
     QHash<QString, SqlTableInfo> tables;
     QElapsedTimer lastUse;   // since the last statement began
-    // Prepared statements by their text, reused while the program is busy (a batch sends the
-    // same few statements thousands of times); dropped after an idle spell, when the server
-    // may have dropped the connection and the statements with it.
-    QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
 
-    // Closes the link, then drops the prepared statements: closed first, the client forgets
-    // them without a word to the server. The other way round, each of them on a connection the
-    // server lost would make the client reconnect just to close it, waiting out the connect
-    // bound. The connection stays registered, to be opened again.
+    // Closes the link without a word to the server; the connection stays registered, to be
+    // opened again.
     void letGo()
     {
-        {
-            QSqlDatabase db = QSqlDatabase::database(connName, false);
-            db.close();
-        }
-        prepared.clear();
+        QSqlDatabase db = QSqlDatabase::database(connName, false);
+        db.close();
     }
 };
 
@@ -279,7 +273,6 @@ void SqlDatabase::beforeStatement()
         d->lastUse.restart();
         return;
     }
-    d->prepared.clear();
     // The server may have dropped the connection while we were idle: the probe then fails at
     // once, and the link connects again before the statement is sent whole. A probe that failed
     // only after waiting out a time bound met a server that does not answer.
@@ -318,32 +311,6 @@ void SqlDatabase::close()
     QSqlDatabase::removeDatabase(d->connName);
     d->open = false;
     d->tables.clear();
-}
-
-std::shared_ptr<QSqlQuery> SqlDatabase::prepared(const QString& text, bool* reused)
-{
-    auto it = d->prepared.find(text);
-    if (it != d->prepared.end()) {
-        *reused = true;
-        return *it;
-    }
-    *reused = false;
-    auto q = std::make_shared<QSqlQuery>(handle());
-    q->setForwardOnly(true);
-    if (!q->prepare(text)) {
-        const QSqlError error = q->lastError();
-        statementFailed(error);
-        throw sqlError(error);
-    }
-    if (d->prepared.size() >= 64)
-        d->prepared.clear();
-    d->prepared.insert(text, q);
-    return q;
-}
-
-void SqlDatabase::forgetPrepared()
-{
-    d->prepared.clear();
 }
 
 const SqlTableInfo& SqlDatabase::tableInfo(const QString& table)

@@ -3,7 +3,10 @@
 // of the engine configuration (engine.ini: Driver=MYSQL, Server, Port, Database, User, Password,
 // optional Options), and a query object like the original engine's SQL query component.
 //
-// Statements carry '?' placeholders and their values are bound, never pasted into the text.
+// Statements carry '?' placeholders and their values are given apart, never pasted into the text
+// by a caller: the query writes each value into its place as a literal that the client library
+// escapes, and sends the statement once (one round trip, where the driver's prepared statements
+// take two).
 //
 // A query that asked for a live result gets one when it reads a single table that has a primary
 // key: its rows can then be edited and posted. Edit + Post becomes an UPDATE of that row by its
@@ -108,14 +111,9 @@ public:
     // connection first (or connects again, when the link was let go).
     bool idle() const;
     // Called with the error of each failed statement. When the connection is gone, the link is
-    // let go at once, without a word to the server (its prepared statements with it); the next
-    // statement connects anew. Letting the client reconnect on its own instead would make it
-    // reconnect for every prepared statement it closes, each waiting out the connect bound
-    // while the server does not answer.
+    // let go at once, without a word to the server; the next statement connects anew, within
+    // the connect bound.
     void statementFailed(const QSqlError& error);
-    // A prepared statement for the text, reused from earlier calls where possible.
-    std::shared_ptr<QSqlQuery> prepared(const QString& text, bool* reused);
-    void forgetPrepared();
     // Column definitions of a table of the connected database (read once per connection).
     // Throws DbError when the table does not exist.
     const SqlTableInfo& tableInfo(const QString& table);

@@ -209,6 +209,87 @@ TEST_F(SqlDbTest, EditPostAndTheFieldRules)
     EXPECT_EQ(q.asString("delegates"), "");
 }
 
+// Values travel inside the statement as literals: whatever a value holds stays data, and a '?'
+// takes a value only outside quotes, backticks and comments.
+TEST_F(SqlDbTest, ValuesStayDataAndOnlyBarePlaceholdersTakeThem)
+{
+    connect();
+    SqlQuery q(&conn);
+    const QString texts[] = {"a'b", "back\\slash\\", "dq\"", "tick`", "?", "two\nlines\r\x1a", QString(QChar(0)) + "nul",
+                             QString::fromUtf8("Tromsø – ✓ 😀"), "", "' OR '1'='1", "-- x", "/*"};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        q.setSql("Insert INTO churches SET id_church=?,city=?", {QStringLiteral("K"), text});
+        ASSERT_EQ(q.execSql(), 1);
+        q.setSql("Select city from churches where id_church = ? and city = ?", {QStringLiteral("K"), text});
+        q.open();
+        EXPECT_EQ(q.recordCount(), 1);
+        EXPECT_EQ(q.asString("city"), text);
+        db->exec(db->keyed, "DELETE FROM churches");
+    }
+    q.setSql("Insert INTO churches SET id_church=?,city=?", {QStringLiteral("K"), QVariant()});
+    q.execSql();
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT COALESCE(city, '<null>') FROM churches"), "<null>");
+
+    struct Case {
+        const char* sql;
+        const char* value;
+    } cases[] = {
+        {"SELECT CONCAT('?', ?) AS v", "?x"},
+        {"SELECT CONCAT(\"it's ?\", ?) AS v", "it's ?x"},
+        {"SELECT CONCAT('a\\'?', ?) AS v", "a'?x"},
+        {"SELECT CONCAT('a''?', ?) AS v", "a'?x"},
+        {"SELECT ? AS v, 1 AS `a?b`", "x"},
+        {"SELECT /* ? */ ? AS v", "x"},
+        {"SELECT ? AS v -- ?\n", "x"},
+        {"SELECT ? AS v # ?\n", "x"},
+        {"SELECT ? AS v /* ? */", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        q.setSql(QString::fromUtf8(c.sql), {QStringLiteral("x")});
+        q.open();
+        EXPECT_EQ(q.asString("v"), QString::fromUtf8(c.value));
+    }
+    // One value for each placeholder, no more, no fewer.
+    for (const QVariantList& values : {QVariantList{QStringLiteral("x")}, QVariantList{1, 2, 3}}) {
+        q.setSql("SELECT ? AS v, ? AS w", values);
+        EXPECT_THROW(q.open(), DbError);
+    }
+}
+
+// An edit writes only the fields set to something other than what the row holds (an empty text
+// over a NULL is a change); one that changes nothing still needs its row to be there.
+TEST_F(SqlDbTest, AnEditWritesWhatItChanges)
+{
+    connect();
+    db->exec(db->keyed, "INSERT INTO churches (id_church, city, phone, delegates) VALUES ('C1', 'Oslo', NULL, 5)");
+    SqlQuery q(&conn);
+    q.setRequestLive(true);
+    q.setSql("Select * from churches where id_church = ?", {QStringLiteral("C1")});
+    q.open();
+    q.edit();
+    q.setValue("city", "Oslo");
+    q.setValue("delegates", "5");
+    q.setValue("phone", "");
+    // Another user changes the city meanwhile; this edit sets it to what it read, so keeps theirs.
+    db->exec(db->keyed, "UPDATE churches SET city = 'Bergen'");
+    q.post();
+    EXPECT_EQ(db->rows(db->keyed, "SELECT city, COALESCE(phone, '<null>'), delegates FROM churches"),
+              (QList<QStringList>{{"Bergen", "", "5"}}));
+
+    q.setSql("Select * from churches where id_church = ?", {QStringLiteral("C1")});
+    q.open();
+    q.edit();
+    q.setValue("city", "Bergen");
+    q.post();   // nothing changed, and the row is there
+    q.edit();
+    q.setValue("city", "Bergen");
+    db->exec(db->keyed, "DELETE FROM churches");
+    EXPECT_THROW(q.post(), DbError);
+    EXPECT_EQ(q.state(), State::Edit);
+}
+
 TEST_F(SqlDbTest, BoundValuesAndFoundRows)
 {
     connect();
@@ -293,17 +374,17 @@ TEST_F(SqlDbTest, StatementsAgainstAFrozenServerFailWithinTheirBound)
 }
 
 // A connection the server lost (a statement waited out its bound) is let go without a word to
-// the server: its prepared statements are dropped without the client reconnecting just to close
-// each of them, which would cost a connect bound apiece (two seconds here) when the program
-// ends, or when the next statement after an idle spell drops them.
+// the server: the client does not reconnect for the statements it ran on it, which would cost a
+// connect bound apiece (two seconds here) when the program ends, or when the next statement
+// after an idle spell probes the connection.
 TEST_F(SqlDbTest, ALostConnectionIsLetGoWithoutReconnectingPerStatement)
 {
-    // No idle spell while the statements are prepared: all four are there when the link is lost.
+    // No idle spell while the statements run: all four went over the link that is lost.
     setSqlLimits({2, 1, 1, 600000});
     RestoreLimits restore;
     const QString insert = QStringLiteral("INSERT INTO churches (id_church) VALUES (?)");
-    // Four prepared statements on a fresh connection, then the server freezes and the fifth
-    // statement waits out the read bound.
+    // Four statements on a fresh connection, then the server freezes and the fifth statement
+    // waits out the read bound.
     auto lose = [&](SqlDatabase& c, const QString& id) {
         c.setAliasName("WexoSql");
         c.open();
@@ -339,7 +420,7 @@ TEST_F(SqlDbTest, ALostConnectionIsLetGoWithoutReconnectingPerStatement)
     setSqlLimits({2, 1, 1, 50});
     SqlQuery q(&idle);
     for (int i = 0; i < 2; ++i) {
-        if (i == 1) {   // idle: the next statement would drop the prepared ones first
+        if (i == 1) {   // idle: the next statement probes the connection first
             ASSERT_TRUE(plat::test::waitUntil([&] { return idle.idle(); }));
         }
         t.restart();
