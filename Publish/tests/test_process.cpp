@@ -93,7 +93,13 @@ TEST_F(ProcessTest, ScriptedCloseDuringAStalledExchange)
                                          "input\tPassword needed\tEnter password: \ts3cret",
                                          "close\tPublishing Lumetra Web\t\tOK",
                                          "message\tPublish\tInvalid Username or Password\tOK (quit)"}));
-    EXPECT_EQ(ftp.commands(), QList<QByteArray>{"USER webuser"});
+    // The close may land in the wait for the greeting or in the wait for USER's reply: nothing
+    // after USER is ever sent.
+    const QList<QByteArray> sent = ftp.commands();
+    EXPECT_LE(sent.size(), 1) << sent.join(' ').toStdString();
+    if (!sent.isEmpty()) {
+        EXPECT_EQ(sent.first(), "USER webuser");
+    }
     EXPECT_TRUE(http.requests().isEmpty());
 }
 
