@@ -5,14 +5,16 @@
 //     folder it is extracted into ("..", a leading separator, a drive);
 //  2. every list entry must name a file of the archive, and every target must be replaceable
 //     (not read-only, not a folder);
-//  3. each file is extracted to a temporary name beside its target and checked against its CRC
-//     and size;
-//  4. only then is each target replaced: the new and the old file swap their names in one step
-//     (or, where the file system cannot, the old file gets a second name before the new one is
-//     renamed over it); the replaced files are kept until every target is in place, and a failure
-//     puts every one of them back.
+//  3. each file is extracted, staged beside its target (plat/core/staging.h), and checked against
+//     its CRC and size;
+//  4. only then, once the data of every new file is on the disk, is each target replaced: the new
+//     and the old file swap their names in one step (or, where the file system cannot, the old
+//     file gets a second name in the staging folder before the new one is renamed over it); the
+//     replaced files are kept in the staging folder until every target is in place, and a failure
+//     puts every one of them back. What a killed install leaves there, the next one sweeps away.
 // An installed file is thus never removed unless its replacement is already in place.
 #include <plat/core/errors.h>
+#include <plat/core/staging.h>
 
 #include <QHash>
 #include <QList>
@@ -20,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace plat::zip {
 class ZipArchive;
@@ -35,7 +38,7 @@ class StagedInstall {
 public:
     // `archivePath`: Windows path of the downloaded archive.
     explicit StagedInstall(const QString& archivePath);
-    // An install that was not committed is put back: temporary files removed, replaced files
+    // An install that was not committed is put back: staged files removed, replaced files
     // restored, folders it created removed.
     ~StagedInstall();
     StagedInstall(const StagedInstall&) = delete;
@@ -69,8 +72,8 @@ private:
         QString storedName;
         int index = -1;
         QString target;       // host paths
-        QString temp;         // the extracted file; after a swap, the replaced one
-        QString kept;         // the replaced file where names cannot be swapped
+        plat::StagedFile file; // the extracted file; after a swap, the replaced one
+        plat::StagedFile kept; // the replaced file where names cannot be swapped
         QString namesake;     // host path, or empty
         bool staged = false;
         bool swapped = false;
@@ -89,7 +92,7 @@ private:
     QStringList storedNames_;                // of the archive's files ("/" separated); "" for folders
     QHash<QString, QList<int>> byBareName_;  // lower-case bare name -> entries
     QHash<QString, QList<int>> byWholeName_; // lower-case stored name -> entries
-    QList<Item> items_;
+    std::vector<Item> items_;
     QSet<QString> targets_;                  // host paths of the items
     QHash<QString, QList<int>> groups_;      // list entry and folder -> items
     QStringList createdDirs_;   // host paths, outermost first
