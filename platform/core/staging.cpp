@@ -218,10 +218,10 @@ void sweepOnce(const QByteArray& folder)
     sweepStaging(folder);
 }
 
-// The test hook: LUMETRA_STAGING_KILL="open:N" or "rename:N" (optionally ":TERM") ends the
-// process with SIGKILL (or SIGTERM) when the N-th unfinished file has been created, or just
-// before the N-th rename that puts one in place.
-enum class Point { Open, Rename };
+// The test hook: LUMETRA_STAGING_KILL="open:N", "write:N" or "rename:N" (optionally ":TERM") ends
+// the process with SIGKILL (or SIGTERM) when the N-th unfinished file has been created, after the
+// N-th write() into one, or just before the N-th rename that puts one in place.
+enum class Point { Open, Write, Rename };
 
 struct KillHook {
     Point point = Point::Open;
@@ -235,8 +235,8 @@ KillHook& killHook()
     static KillHook* hook = [] {
         auto* h = new KillHook;
         const QList<QByteArray> parts = qgetenv("LUMETRA_STAGING_KILL").split(':');
-        if (parts.size() >= 2 && (parts[0] == "open" || parts[0] == "rename")) {
-            h->point = parts[0] == "open" ? Point::Open : Point::Rename;
+        if (parts.size() >= 2 && (parts[0] == "open" || parts[0] == "write" || parts[0] == "rename")) {
+            h->point = parts[0] == "open" ? Point::Open : parts[0] == "write" ? Point::Write : Point::Rename;
             h->at = parts[1].toLong();
             if (parts.size() > 2 && parts[2] == "TERM")
                 h->signal = SIGTERM;
@@ -460,6 +460,7 @@ bool StagedFile::write(const char* data, size_t n)
         data += put;
         n -= size_t(put);
     }
+    passPoint(Point::Write);
     return true;
 }
 
