@@ -70,8 +70,9 @@ inline QByteArray makeZip(const QList<ZipFile>& files)
 }
 
 // Every file and folder below a host folder, one line each: relative path, mode and bytes ("/"
-// ends a folder). The data folder's download area Updates is left out: it is the updater's own.
-inline QStringList snapshot(const QString& root)
+// ends a folder). The data folder's download area Updates is left out unless asked for: it is the
+// updater's own.
+inline QStringList snapshot(const QString& root, bool withUpdates = false)
 {
     QStringList out;
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -79,7 +80,7 @@ inline QStringList snapshot(const QString& root)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = QDir(root).relativeFilePath(path);
-        if (rel == QLatin1String("Updates") || rel.startsWith(QLatin1String("Updates/")))
+        if (!withUpdates && (rel == QLatin1String("Updates") || rel.startsWith(QLatin1String("Updates/"))))
             continue;
         struct stat st {};
         ::stat(QFile::encodeName(path).constData(), &st);
