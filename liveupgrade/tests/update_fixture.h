@@ -32,11 +32,14 @@
 
 namespace lutest {
 
-// One file of a test archive. A wrong CRC makes a damaged entry.
+// One file of a test archive. A wrong CRC makes a damaged entry; `madeBy` and `attributes` are
+// stored as given (0: a DOS file or folder).
 struct ZipFile {
     QByteArray name;
     QByteArray data;
     bool badCrc = false;
+    quint16 madeBy = 20;
+    quint32 attributes = 0;
 };
 
 // A zip archive of stored (uncompressed) entries, names as given.
@@ -55,11 +58,12 @@ inline QByteArray makeZip(const QList<ZipFile>& files)
         u16(out, quint16(f.name.size())); u16(out, 0);
         out += f.name;
         out += f.data;
-        u32(central, 0x02014b50); u16(central, 20); u16(central, 10); u16(central, 0); u16(central, 0);
+        u32(central, 0x02014b50); u16(central, f.madeBy); u16(central, 10); u16(central, 0); u16(central, 0);
         u16(central, time); u16(central, date); u32(central, crc);
         u32(central, quint32(f.data.size())); u32(central, quint32(f.data.size()));
         u16(central, quint16(f.name.size())); u16(central, 0); u16(central, 0); u16(central, 0);
-        u16(central, 0); u32(central, f.name.endsWith('/') ? 0x10 : 0x20); u32(central, offset);
+        u16(central, 0); u32(central, f.attributes ? f.attributes : f.name.endsWith('/') ? 0x10 : 0x20);
+        u32(central, offset);
         central += f.name;
     }
     const quint32 at = quint32(out.size());
