@@ -329,6 +329,11 @@ std::vector<Input> listInputs(const QStringList& entries, const QStringList& sto
             unmatched << entry;
             continue;
         }
+        // Unfinished files are never backed up, whatever the entry names.
+        if (hostFolder.split(u'/').contains(QLatin1String(kStagingFolder))) {
+            unmatched << entry;
+            continue;
+        }
         // What killed runs left in the folder is never backed up.
         if (!swept.contains(hostFolder)) {
             swept.insert(hostFolder);
