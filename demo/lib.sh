@@ -8,6 +8,8 @@
 #                                    the Windows folder C:\Windows
 #   demo_has_display                 true when a window can show
 #   demo_offscreen                   the offscreen platform for an unattended run
+#   demo_at_exit COMMAND             runs COMMAND (through eval) when the demo ends, however it
+#                                    ends; the last one added runs first
 #   demo_peer SCRIPT PORTFILE ARGS...
 #                                    starts the test peer tests/peers/SCRIPT with ARGS on a free
 #                                    loopback port, written to PORTFILE and set in PEER_PORT; the
@@ -67,18 +69,26 @@ demo_offscreen() {
   fi
 }
 
-DEMO_PEERS=()
-demo_stop_peers() {
-  local pid
-  for pid in "${DEMO_PEERS[@]}"; do kill "$pid" 2>/dev/null || true; done
+DEMO_AT_EXIT=()
+demo_run_at_exit() {
+  local i
+  for ((i = ${#DEMO_AT_EXIT[@]} - 1; i >= 0; i--)); do eval "${DEMO_AT_EXIT[$i]}" || true; done
+  DEMO_AT_EXIT=()
+}
+
+demo_at_exit() {
+  DEMO_AT_EXIT+=("$1")
+  trap demo_run_at_exit EXIT
+  # An interrupted demo ends through its EXIT trap too.
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
 }
 
 demo_peer() {
   local script="$1" portfile="$2"
   shift 2
   /usr/bin/python3 "$HERE/../tests/peers/$script" "$@" --port-file "$portfile" >/dev/null 2>&1 &
-  DEMO_PEERS+=($!)
-  trap demo_stop_peers EXIT
+  demo_at_exit "kill $! 2>/dev/null"
   for _ in $(seq 1 100); do
     [ -s "$portfile" ] && break
     sleep 0.1

@@ -14,13 +14,13 @@ mkdir -p "$OUT/drive_c/Lumetra" "$OUT/drive_c/Windows"
 cp -R "$HERE/data/DEMO" "$OUT/drive_c/Lumetra/DEMO"
 demo_config_c
 # The host's current member, for Refresh Picture.
-printf '[General]\r\nPictureLabel=Anderson, Robert & Linda\r\nPicturePath=C:\\Lumetra\\DEMO\\Picture\\h1002.jpg\r\n' \
+printf '[General]\r\nPictureLabel=Anderson, Robert & Linda\r\nPicturePath=C:\\Lumetra\\DEMO\\Picture\\h1173.jpg\r\n' \
   > "$OUT/drive_c/Lumetra/Qel.ini"
 
 LABEL='Anderson, Robert & Linda'
-TARGET='C:\Lumetra\DEMO\Picture\h1002.jpg'
+TARGET='C:\Lumetra\DEMO\Picture\h1173.jpg'
 PROGRAM='C:\Lumetra\'
-PICTURE="$OUT/drive_c/Lumetra/DEMO/Picture/h1002.jpg"
+PICTURE="$OUT/drive_c/Lumetra/DEMO/Picture/h1173.jpg"
 echo "demo: member picture $TARGET = $PICTURE"
 
 if demo_has_display; then

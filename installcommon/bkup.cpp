@@ -295,8 +295,10 @@ void TBackupForm::RunRestore()
         ZipPath = TargetDevice + (Operation <= 6 ? QStringLiteral("Picture.zip") : QStringLiteral("Picture\\Picture.zip"));
         DataPath = DataPath + QStringLiteral("\\Picture");
     }
-    // Operation 8 opens exactly the file chosen in the Open dialog.
-    if (Operation == 8 && !ChosenArchive.isEmpty())
+    // Operation 8 opens the file chosen in the Open dialog; for the pictures only, that is the
+    // picture archive Picture\Picture.zip under the chosen folder, unless it is itself the one chosen.
+    if (Operation == 8 && !ChosenArchive.isEmpty() &&
+        (Selection != 2 || plat::UpperCase(plat::extractFileName(ChosenArchive)) == QLatin1String("PICTURE.ZIP")))
         ZipPath = ChosenArchive;
     if (Operation == 5 || Operation == 6) {
         XceedZip1.multidiskMode = true;

@@ -301,10 +301,12 @@ void TUpdate_Form::InstallUpdateFiles()
     Status(QStringLiteral("Unzipping New Code for ") + newestVersion_);
     StagedInstall install(archivePath_);
     install.open();
+    // A read-only code file refuses the install; data files are replaced whatever their
+    // attributes, and the one a data entry names is removed from the program folder.
     for (const QString& entry : codeFiles)
         install.add(entry, programDir_);
     for (const QString& entry : dataFiles)
-        install.add(entry, dataDir_, programDir_);
+        install.add(entry, dataDir_, {.replaceReadOnly = true, .namesakeDir = programDir_});
     install.check();
 
     // An empty entry has its step in the status line and installs nothing.

@@ -132,15 +132,16 @@ QString StagedInstall::groupKey(const QString& listEntry, const QString& folder)
     return listEntry + QLatin1Char('\n') + folder;
 }
 
-void StagedInstall::add(const QString& listEntry, const QString& folder, const QString& namesakeDir)
+void StagedInstall::add(const QString& listEntry, const QString& folder, const ListRules& rules)
 {
     if (listEntry.isEmpty())
         return;
     const QString mask = slashes(listEntry);
     const bool wholeName = mask.contains(QLatin1Char('/'));
+    const bool wildcards = mask.contains(QLatin1Char('*')) || mask.contains(QLatin1Char('?'));
     // A name without wildcards is looked up; a mask is matched against every file.
     QList<int> matches;
-    if (!mask.contains(QLatin1Char('*')) && !mask.contains(QLatin1Char('?'))) {
+    if (!wildcards) {
         matches = (wholeName ? byWholeName_ : byBareName_).value(mask.toLower());
     } else {
         for (int i = 0; i < storedNames_.size(); ++i) {
@@ -153,6 +154,15 @@ void StagedInstall::add(const QString& listEntry, const QString& folder, const Q
     if (matches.isEmpty())
         fail(QStringLiteral("the archive ") + plat::extractFileName(archivePath_) + QStringLiteral(" has no file ")
              + listEntry);
+    // The entry names an archive file here, so it cannot lead out of the namesake's folder.
+    if (!rules.namesakeDir.isEmpty() && !wildcards) {
+        try {
+            namesakes_.append(plat::hostPath(plat::excludeTrailingBackslash(rules.namesakeDir) + QLatin1Char('\\')
+                                             + backslashes(listEntry)));
+        } catch (const plat::Error& err) {
+            fail(err.message());
+        }
+    }
     for (const int i : matches) {
         const QString& stored = storedNames_[i];
         Item item;
@@ -160,16 +170,10 @@ void StagedInstall::add(const QString& listEntry, const QString& folder, const Q
         item.folder = folder;
         item.storedName = stored;
         item.index = i;
+        item.replaceReadOnly = rules.replaceReadOnly;
         try {
             item.target = plat::hostPath(plat::excludeTrailingBackslash(folder) + QLatin1Char('\\')
                                          + backslashes(stored));
-            if (!namesakeDir.isEmpty()) {
-                const QString namesake = plat::hostPath(plat::excludeTrailingBackslash(namesakeDir)
-                                                        + QLatin1Char('\\') + backslashes(stored));
-                // Never the installed file itself (program and data folder are one folder).
-                if (QFileInfo(namesake).absoluteFilePath() != QFileInfo(item.target).absoluteFilePath())
-                    item.namesake = namesake;
-            }
         } catch (const plat::Error& err) {
             fail(err.message());
         }
@@ -189,7 +193,7 @@ void StagedInstall::check()
             continue;
         if (S_ISDIR(st.st_mode))
             fail(displayPath(item) + QStringLiteral(" is a folder"));
-        if ((st.st_mode & 0222) == 0)
+        if (!item.replaceReadOnly && (st.st_mode & 0222) == 0)
             fail(displayPath(item) + QStringLiteral(" cannot be replaced: it is read-only"));
     }
 }
@@ -240,7 +244,9 @@ void StagedInstall::commit()
             continue;
         }
         // Checked again: the file may have changed since the check.
-        if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)
+        if (S_ISDIR(st.st_mode))
+            fail(displayPath(item) + QStringLiteral(" is a folder"));
+        if (!item.replaceReadOnly && (st.st_mode & 0222) == 0)
             fail(displayPath(item) + QStringLiteral(" cannot be replaced: it is read-only"));
         // The new file takes the target's name and the old one its staged name, in one step.
         const int swap = swapNames(item.file);
@@ -272,13 +278,11 @@ void StagedInstall::commit()
         if (statPath(item.target, st))
             installed.insert({quint64(st.st_dev), quint64(st.st_ino)});
     }
-    for (const Item& item : items_) {
-        if (item.namesake.isEmpty())
-            continue;
+    for (const QString& namesake : namesakes_) {
         struct stat st {};
-        if (!targets_.contains(item.namesake) && statPath(item.namesake, st) && S_ISREG(st.st_mode)
+        if (!targets_.contains(namesake) && statPath(namesake, st) && S_ISREG(st.st_mode)
             && (st.st_mode & 0222) != 0 && !installed.contains({quint64(st.st_dev), quint64(st.st_ino)}))
-            removeFile(item.namesake);
+            removeFile(namesake);
     }
     // The replaced files, no longer needed.
     for (Item& item : items_) {

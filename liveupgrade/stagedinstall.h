@@ -4,7 +4,7 @@
 //  1. the archive must open as a zip archive, and none of its entries may point outside the
 //     folder it is extracted into ("..", a leading separator, a drive);
 //  2. every list entry must name a file of the archive, and every target must be replaceable
-//     (not read-only, not a folder);
+//     (not a folder; not read-only, unless its list replaces read-only files);
 //  3. each file is extracted, staged beside its target (plat/core/staging.h), and checked against
 //     its CRC and size;
 //  4. only then, once the data of every new file is on the disk, is each target replaced: the new
@@ -12,7 +12,8 @@
 //     file gets a second name in the staging folder before the new one is renamed over it); the
 //     replaced files are kept in the staging folder until every target is in place, and a failure
 //     puts every one of them back. What a killed install leaves there, the next one sweeps away.
-// An installed file is thus never removed unless its replacement is already in place.
+// An installed file is thus never removed unless its replacement is already in place; the one
+// file removed that is not a target is a list's namesake (see ListRules).
 #include <plat/core/errors.h>
 #include <plat/core/staging.h>
 
@@ -34,6 +35,17 @@ public:
     using Error::Error;
 };
 
+// What one list's files get besides being put in place.
+struct ListRules {
+    // A read-only target is replaced (the new file takes the archive's attributes); otherwise it
+    // refuses the install.
+    bool replaceReadOnly = false;
+    // When given, a folder from which the file that a list entry names (the entry taken as a
+    // path, not as a mask; an entry with "*" or "?" names none) is removed once the install is
+    // committed; never when that file is one this install put in place.
+    QString namesakeDir;
+};
+
 class StagedInstall {
 public:
     // `archivePath`: Windows path of the downloaded archive.
@@ -49,11 +61,9 @@ public:
     // The files that one list entry names, to be installed into `folder` (Windows path). The
     // entry is a file mask ("*" and "?", without regard to case) matched against the bare names of
     // the archive's files, or against their whole stored names when it holds a folder; a file
-    // keeps its stored folders under `folder`. An empty entry names nothing. `namesakeDir`, when
-    // given, is a folder whose file of the same name is removed once the install is committed
-    // (never when it is the target's own folder, nor a file this install put in place).
+    // keeps its stored folders under `folder`. An empty entry names nothing.
     // Throws InstallError when a non-empty entry names no file of the archive.
-    void add(const QString& listEntry, const QString& folder, const QString& namesakeDir = {});
+    void add(const QString& listEntry, const QString& folder, const ListRules& rules = {});
     // Step 2 for every file added. Throws InstallError.
     void check();
     // Step 3 for the files added with this entry and folder. Throws InstallError.
@@ -74,7 +84,7 @@ private:
         QString target;       // host paths
         plat::StagedFile file; // the extracted file; after a swap, the replaced one
         plat::StagedFile kept; // the replaced file where names cannot be swapped
-        QString namesake;     // host path, or empty
+        bool replaceReadOnly = false;
         bool staged = false;
         bool swapped = false;
         bool keptMade = false;
@@ -95,6 +105,7 @@ private:
     std::vector<Item> items_;
     QSet<QString> targets_;                  // host paths of the items
     QHash<QString, QList<int>> groups_;      // list entry and folder -> items
+    QStringList namesakes_;                  // host paths
     QStringList createdDirs_;   // host paths, outermost first
     bool committed_ = false;
 };

@@ -41,6 +41,23 @@ void addDashes(QMenu* menu)
     a->setEnabled(false);
 }
 
+// The bitmap as the window shows it: drawn stretched to the displayed size over white. An opaque
+// RGB32 bitmap already at that size is taken as it is, so saving a large photo at its own size
+// makes no copy of it.
+QImage DisplayedBitmap(const QImage& bitmap, const QSize& size)
+{
+    if (bitmap.size() == size && bitmap.format() == QImage::Format_RGB32)
+        return bitmap;
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    if (!bitmap.isNull()) {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(QRect(QPoint(0, 0), size), bitmap);
+    }
+    return out;
+}
+
 } // namespace
 
 bool DrawableSize(int width, int height)
@@ -155,6 +172,14 @@ void TfrmLumtPict::SetDisplaySize(int width, int height)
     Image1->resize(std::clamp(width, 0, QWIDGETSIZE_MAX), std::clamp(height, 0, QWIDGETSIZE_MAX));
 }
 
+void TfrmLumtPict::LoadPicture(const QString& file)
+{
+    LoadFailed = true;
+    Image1->SetGraphic(plat::Picture());
+    Image1->SetGraphic(plat::Picture::loadFromFile(file));
+    LoadFailed = false;
+}
+
 bool TfrmLumtPict::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && (watched == Image1 || watched == ClientArea->viewport()))
@@ -186,7 +211,7 @@ void TfrmLumtPict::StartWith(const QString& label, const QString& target, const 
     ProgramDir = programDir;
     if (plat::fileExists(TargetPath())) {
         NaturalSizeMode();
-        Image1->SetGraphic(plat::Picture::loadFromFile(TargetPath()));
+        LoadPicture(TargetPath());
         DisplayMode();
         return;
     }
@@ -209,13 +234,14 @@ void TfrmLumtPict::b_refreshClick()
     BrowseDir = plat::extractFilePath(path);
     LoadedFile = path;
     if (plat::fileExists(path)) {
-        Image1->SetGraphic(plat::Picture::loadFromFile(path));
+        LoadPicture(path);
         DisplayMode();
     } else if (plat::fileExists(FallbackFile)) {
-        Image1->SetGraphic(plat::Picture::loadFromFile(FallbackFile));
+        LoadPicture(FallbackFile);
         DisplayMode();
     } else {
         Image1->SetGraphic(plat::Picture());
+        LoadFailed = false;
     }
 }
 
@@ -234,9 +260,9 @@ void TfrmLumtPict::Load1Click()
         } else {
             NaturalSizeMode();
             try {
-                Image1->SetGraphic(plat::Picture::loadFromFile(*chosen));
+                LoadPicture(*chosen);
             } catch (const plat::InvalidPicture&) {
-                Image1->SetGraphic(plat::Picture());
+                // Cleared without a word; LoadFailed stays set.
             }
             LoadedFile = *chosen;
             DisplayMode();
@@ -253,18 +279,13 @@ void TfrmLumtPict::Save1Click()
     if (!plat::directoryExists(folder))
         plat::createDir(folder);
     try {
+        if (LoadFailed)
+            throw plat::Error(QStringLiteral("No picture: the last load failed"));
         const QImage bitmap = Image1->Graphic().toBitmap();
         const int w = Image1->width(), h = Image1->height();
         if (!DrawableSize(w, h))
             throw plat::Error(QStringLiteral("No picture of %1 by %2 pixels").arg(w).arg(h));
-        QImage out(w, h, QImage::Format_RGB32);
-        out.fill(Qt::white);
-        if (!bitmap.isNull()) {
-            QPainter p(&out);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.drawImage(QRect(0, 0, w, h), bitmap);
-        }
-        plat::saveJpegFile(out, target, 90);
+        plat::saveJpegFile(DisplayedBitmap(bitmap, QSize(w, h)), target, 90);
     } catch (const std::exception&) {
         plat::showMessage(QStringLiteral("error saving file in jpeg file format"));
     }
@@ -274,6 +295,7 @@ void TfrmLumtPict::Save1Click()
 void TfrmLumtPict::Print1Click()
 {
     Rpt_Picture->Preview();
+    Rpt_Picture->ReleasePicture();
 }
 
 void TfrmLumtPict::Exit1Click()
@@ -309,6 +331,7 @@ void TfrmLumtPict::CopyFromClipBoard1Click()
     NaturalSizeMode();
     try {
         Image1->SetGraphic(plat::pictureFromClipboard());
+        LoadFailed = false;
     } catch (const std::exception&) {
         plat::showMessage(QStringLiteral("Unable to copy image from clipboard"));
     }

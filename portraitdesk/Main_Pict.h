@@ -56,6 +56,9 @@ public:
     void DisplayMode();
     // Sets Image1's displayed size (a size below 0 shows as 0).
     void SetDisplaySize(int width, int height);
+    // Puts the picture of `file` into Image1 in place of the one shown, which goes first, so
+    // that two large photos are never held at once. Throws as the picture layer does.
+    void LoadPicture(const QString& file);
 
     QString TargetPath() const;
     QString LoadedFile;
@@ -63,6 +66,9 @@ public:
     QString ProgramDir;
     // The member's label the report prints: launch argument 1, then each Refresh Picture's.
     QString MemberLabel;
+    // Set while Image1 is empty because a load failed: Save refuses such a picture, so that a
+    // picture that could not be read never overwrites the member's file.
+    bool LoadFailed = false;
 
     QLineEdit* e_picfile = nullptr;
     TPictImage* Image1 = nullptr;

@@ -55,3 +55,9 @@ void TRpt_Picture::QRBand1BeforePrint()
     QRImage1.Image = QRImage1.Graphic.image();
     QRLabel1.Caption = frmLumtPict->MemberLabel;
 }
+
+void TRpt_Picture::ReleasePicture()
+{
+    QRImage1.Graphic = plat::Picture();
+    QRImage1.Image = QImage();
+}

@@ -163,9 +163,9 @@ void TfrmScale::b_100Click()
     TfrmLumtPict* f = frmLumtPict;
     f->NaturalSizeMode();
     try {
-        f->Image1->SetGraphic(plat::Picture::loadFromFile(f->LoadedFile));
+        f->LoadPicture(f->LoadedFile);
     } catch (const plat::InvalidPicture&) {
-        f->Image1->SetGraphic(plat::Picture());
+        // Cleared without a word.
     }
     f->DisplayMode();
     SpinWidth->SetValue(f->Image1->width());

@@ -2,6 +2,8 @@
 """Checks that every program's demo target can run and that the demos keep out of each other's way.
 
     demos.py --check   fails (exit 1), naming each fault, when
+                       - a program has no demo script (photoroster's is demo/run.sh, the others'
+                         demo/<program>.sh);
                        - `make demo-<program>` would run a demo script that does not exist
                          (asked of make itself with a dry run, so the Makefile's own rules count);
                        - one demo's scratch folder holds another's: every demo empties its own
@@ -43,9 +45,10 @@ def check():
     faults = []
     scripts = demo_scripts()
     for program in PROGRAMS:
-        # photoroster's demo is demo/run.sh (make demo); rostersync and changefetch have none.
-        if program != "photoroster" and not os.path.exists(os.path.join(ROOT, "demo", program + ".sh")):
-            continue
+        # photoroster's demo is demo/run.sh (make demo).
+        script = "demo/run.sh" if program == "photoroster" else "demo/" + program + ".sh"
+        if not os.path.exists(os.path.join(ROOT, script)):
+            faults.append(f"{program} has no demo: {script} does not exist")
         target = "demo-" + program
         rc, ran, err = scripts_make_runs(target)
         if rc != 0:

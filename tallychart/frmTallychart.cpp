@@ -194,10 +194,10 @@ void TForm1::FillSeries()
 // ---------------------------------------------------------------------------------------------
 // Commands
 
+// The print preview is a modal dialog of the window; the user prints from there.
 void TForm1::Print1Click()
 {
-    if (!plat::chart::previewChart(Chart1->chart(), QSizeF(Chart1->size())))
-        plat::showMessage(QStringLiteral("The print preview is still open. Close it before you print again."));
+    plat::chart::previewChart(Chart1->chart(), QSizeF(Chart1->size()), QStringLiteral("Print Preview"), this);
 }
 
 void TForm1::Exit1Click()

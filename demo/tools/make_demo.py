@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Generates the demo data folder under demo/data/DEMO: the SY0001.DAT marker, the household
-export Picture/picdir.txt (Windows-1252, CR LF, one quote-comma line per household) and simple
+export Picture/picdir.txt (Windows-1252, CR LF, one quote-comma line per household: id, last and
+first name, then the four text lines: the names, street, city and phone) and simple
 drawn household pictures (no photographs of anyone). Run once; the output is tracked.
 
     /usr/bin/python3 demo/tools/make_demo.py
@@ -85,10 +86,10 @@ def main():
         address = "%d %s" % (rnd.randint(10, 2999), rnd.choice(STREETS))
         city = "%s, %s %s%03d" % (town, state, zip_prefix, rnd.randint(100, 999))
         phone = "(555) 01%d-%04d" % (rnd.randint(0, 9), rnd.randint(0, 9999))
-        members = ", ".join(adults + children)
-        if len(members) > 40:
-            members = ", ".join(children) if children else members[:40]
-        fields = [str(house), last, first, address, city, phone, members]
+        # The host's export puts the household's names on the first text line, as the directory
+        # prints them under the picture; then the address and the phone number.
+        names = "%s, %s" % (last, first)
+        fields = [str(house), last, first, names, address, city, phone]
         for f in fields[3:]:
             assert len(f) <= 40, f
         assert len(last) <= 22 and len(first) <= 22

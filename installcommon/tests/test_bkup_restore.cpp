@@ -212,6 +212,37 @@ TEST_F(Restore, ForeignArchivesAndUnsafeNames)
         EXPECT_EQ(back[k], pictures[k]);
 }
 
+// Operation 8 restores what operation 4 wrote under the same chosen name: the pictures of
+// selection 2 from the chosen folder's Picture\Picture.zip (or from that archive when it is the
+// one chosen), the other selections from the chosen file itself.
+TEST_F(Restore, Operation8FindsWhatOperation4Wrote)
+{
+    QDir().mkpath(host("Backups/Picture"));
+    const QByteArray picture = bytes(data + "/Picture/h1002.jpg");
+    const QByteArray fi = bytes(data + "/fi0001.dat");
+    struct Case { QString selection, opened, zipPath, done; };
+    const Case cases[] = {
+        {"2", "C:\\Backups\\MINE.zip", "C:\\Backups\\\\Picture\\Picture.zip", "Restore Complete"},
+        {"2", "C:\\Backups\\Picture\\Picture.zip", "C:\\Backups\\Picture\\Picture.zip", "Restore Complete"},
+        {"2", "C:\\Backups\\Picture\\PICTURE.ZIP", "C:\\Backups\\Picture\\PICTURE.ZIP", "Restore Complete"},
+        {"1", "C:\\Backups\\MINE.zip", "C:\\Backups\\MINE.zip", "Restore complete for data and pictures"},
+        {"0", "C:\\Backups\\MINE.zip", "C:\\Backups\\MINE.zip", "Restore Complete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.selection + " " + c.opened).toStdString());
+        put("Picture/h1002.jpg", picture);
+        put("fi0001.dat", fi);
+        ASSERT_TRUE(runOp({"4", c.selection, kData, "", "lumt"}, {"file C:\\Backups\\mine.zip"}));
+        put("Picture/h1002.jpg", "changed");
+        put("fi0001.dat", "changed");
+        EXPECT_TRUE(runOp({"8", c.selection, kData, "", ""}, {"file " + c.opened}));
+        EXPECT_EQ(form->ZipPath, c.zipPath);
+        EXPECT_EQ(texts().mid(1), QStringList{c.done});   // after the Open dialog
+        EXPECT_EQ(bytes(data + "/Picture/h1002.jpg"), c.selection == "0" ? QByteArray("changed") : picture);
+        EXPECT_EQ(bytes(data + "/fi0001.dat"), c.selection == "2" ? QByteArray("changed") : fi);
+    }
+}
+
 // Tables whose names differ only in case each come back into their own file, whether the
 // folder holds both or one of them; a file with the read-only attribute is not overwritten: the
 // skip question, and No restores the rest.

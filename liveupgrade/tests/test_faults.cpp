@@ -57,6 +57,7 @@ TEST_F(FaultTest, NothingChanges)
         QByteArray versionInfo = kVersionInfo;
         std::function<void(FaultTest&)> prepare = {};
         std::function<void(FaultTest&, TUpdate_Form&)> during = {};
+        std::function<void(FaultTest&)> after = {};
     };
     const QString downloadFailed = message("Error downloading file lum_905u.zip");
     const QList<Case> cases = {
@@ -87,18 +88,31 @@ TEST_F(FaultTest, NothingChanges)
         {"CRC error", makeZip({kFiles[0], kFiles[1], kFiles[2], {"SY0001.DAT", "new system table", true}, kFiles[4]}),
          {"ok"},
          {question(kInstallQuestion, "Yes"), notInstalled("SY0001.DAT in the archive lum_905u.zip is damaged")}},
-        // Made read-only after the check, while the files are extracted: the code files already
-        // replaced are put back.
+        // Made read-only after the check, while the files are extracted: the code file already
+        // replaced is put back.
         {"target turns read-only before its turn", archive, {"ok"},
          {question(kInstallQuestion, "Yes"),
-          notInstalled("D:\\Church\\Data\\SY0001.DAT cannot be replaced: it is read-only")},
+          notInstalled("C:\\Lumetra\\lumt_frm.dic cannot be replaced: it is read-only")},
          kVersionInfo, {},
          [](FaultTest& t, TUpdate_Form& w) {
              QObject::connect(&w, &TUpdate_Form::statusShown, &w, [&t](const QString& text) {
                  if (text == "Installing New Resource Files - NoPict.jpg")
-                     QFile::setPermissions(t.data + "/SY0001.DAT", QFile::ReadOwner);
+                     QFile::setPermissions(t.program + "/lumt_frm.dic", QFile::ReadOwner);
              });
          }},
+        // A read-only data file is replaced; the last target, turned into a folder while the files
+        // are extracted, fails the install, and the data file returns read-only with its old bytes.
+        {"replaced read-only data file put back", archive, {"ok"},
+         {question(kInstallQuestion, "Yes"), notInstalled("D:\\Church\\Data\\NoPict.jpg is a folder")},
+         kVersionInfo,
+         [](FaultTest& t) { QFile::setPermissions(t.data + "/SY0001.DAT", QFile::ReadOwner); },
+         [](FaultTest& t, TUpdate_Form& w) {
+             QObject::connect(&w, &TUpdate_Form::statusShown, &w, [&t](const QString& text) {
+                 if (text == "Installing New Resource Files - NoPict.jpg")
+                     QDir().mkdir(t.data + "/NoPict.jpg");
+             });
+         },
+         [](FaultTest& t) { QDir().rmdir(t.data + "/NoPict.jpg"); }},
     };
     // Install faults also where the file system cannot swap two names (network drives).
     QList<std::pair<const Case*, bool>> runs;
@@ -118,7 +132,8 @@ TEST_F(FaultTest, NothingChanges)
             c.prepare(*this);
         const auto programBefore = snapshot(program);
         const auto dataBefore = snapshot(data);
-        const auto systemTable = QFile::permissions(data + "/SY0001.DAT");
+        struct stat codeFile {};
+        ::stat(QFile::encodeName(program + "/lumt_frm.dic").constData(), &codeFile);
         beforeRun = [&](TUpdate_Form& w) {
             if (c.during)
                 c.during(*this, w);
@@ -126,7 +141,9 @@ TEST_F(FaultTest, NothingChanges)
 
         TUpdate_Form& w = run({"answer Yes", "answer Yes"});
         EXPECT_EQ(shown(), QStringList{question(kUpdateQuestion, "Yes")} + c.dialogsAfterYes);
-        QFile::setPermissions(data + "/SY0001.DAT", systemTable);
+        ::chmod(QFile::encodeName(program + "/lumt_frm.dic").constData(), codeFile.st_mode & 07777);
+        if (c.after)
+            c.after(*this);
         EXPECT_EQ(snapshot(program), programBefore);
         EXPECT_EQ(snapshot(data), dataBefore);
         EXPECT_FALSE(QFile::exists(env.drive('D') + "/Church/evil.txt"));
@@ -147,6 +164,7 @@ TEST_F(FaultTest, NothingChanges)
         }
 
         QFile::setPermissions(program + "/lumt_frm.dic", QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(data + "/SY0001.DAT", QFile::ReadOwner | QFile::WriteOwner);
         beforeRun = {};
     }
     StagedInstall::setSwapAllowed(true);

@@ -245,7 +245,7 @@ TEST_F(RunTest, InstalledFilesGetOrdinaryModes)
     QList<ZipFile> archive;
     QByteArray code, dataFiles;
     for (const auto& f : files) {
-        archive.append({f.name, "content of " + f.name, false, f.madeBy, f.attributes});
+        archive.append({f.name, "content of " + f.name, false, false, f.madeBy, f.attributes});
         (f.data ? dataFiles : code) += f.name + ',';
     }
     server.setFixture("lum_905u.zip", makeZip(archive));
@@ -289,6 +289,76 @@ TEST_F(RunTest, OneFolderForProgramAndData)
         EXPECT_EQ(fileBytes(program + "/NoPict.jpg"), "placeholder picture");
         EXPECT_EQ(qelVersion(), "805");
     }
+}
+
+// What a data entry removes from the program folder: the file it names as a path (letter case
+// aside), never what it matches as a mask, nor a file of the same name in a stored folder.
+TEST_F(RunTest, DataFileNamesakes)
+{
+    server.setFixture("lum_905u.zip", makeZip({{"wexo.exe", "new wexo 805"}, {"SY0001.DAT", "new system table"},
+                                               {"Sub/d.dll", "new D"}}));
+    const struct { const char* dataFiles; QStringList goneFromProgram; } cases[] = {
+        {"*.exe", {}},
+        {"*", {}},
+        {"w?xo.exe", {}},
+        {"SY0001.DAT", {"SY0001.DAT"}},
+        {"sy0001.dat", {"SY0001.DAT"}},
+        {"d.dll", {"d.dll"}},
+        {"Sub\\d.dll", {"Sub/d.dll"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dataFiles);
+        for (const QString& dir : {program, data}) {
+            QDir(dir).removeRecursively();
+            QDir().mkpath(dir);
+        }
+        writeStation801();
+        writeFile(program + "/d.dll", "old D");
+        writeFile(program + "/Sub/d.dll", "old D in Sub");
+        const QStringList before = names(snapshot(program));
+        serveVersionInfo("[Version9]\r\nVersion=805\r\nZipFileName=lum_905u\r\n[Version11]\r\nCodeFiles=\r\nDataFiles="
+                         + QByteArray(c.dataFiles) + "\r\n");
+
+        run({"answer Yes", "answer Yes"});
+        EXPECT_EQ(shown().size(), 2) << shown().join('\n').toStdString();
+        QStringList gone;
+        for (const QString& name : before)
+            if (!names(snapshot(program)).contains(name))
+                gone << name;
+        EXPECT_EQ(gone, c.goneFromProgram);
+        EXPECT_EQ(fileBytes(program + "/wexo.exe"), "old wexo 801");
+        EXPECT_EQ(launched(), hostStarted());
+        EXPECT_EQ(qelVersion(), "805");
+    }
+}
+
+// A read-only data file is replaced like any other and takes the archive's attributes: writable
+// unless stored read-only; also where the file system cannot swap two names.
+TEST_F(RunTest, ReadOnlyDataFiles)
+{
+    for (const bool swap : {true, false}) {
+        for (const bool storedReadOnly : {false, true}) {
+            SCOPED_TRACE(std::string(swap ? "" : "without swap, ") + (storedReadOnly ? "stored read-only" : "stored writable"));
+            StagedInstall::setSwapAllowed(swap);
+            server.setFixture("lum_905u.zip", makeZip({{"wexo.exe", "new wexo 805"},
+                                                       {"SY0001.DAT", "new system table", false, storedReadOnly},
+                                                       {"NoPict.jpg", "placeholder picture"}}));
+            serveVersionInfo("[Version9]\r\nVersion=805\r\nZipFileName=lum_905u\r\n"
+                             "[Version11]\r\nCodeFiles=wexo.exe\r\nDataFiles=SY0001.DAT,NoPict.jpg\r\n");
+            writeFile(program + "/Qel.ini", "[General]\r\nVersion=801\r\n");
+            QFile::setPermissions(data + "/SY0001.DAT", QFile::ReadOwner | QFile::ReadGroup);
+
+            run({"answer Yes", "answer Yes"});
+            EXPECT_EQ(shown(), (QStringList{question(kUpdateQuestion, "Yes"), question(kInstallQuestion, "Yes")}));
+            EXPECT_EQ(fileBytes(data + "/SY0001.DAT"), "new system table");
+            const QString mode = storedReadOnly ? "444" : "644";
+            EXPECT_TRUE(snapshot(data).contains("SY0001.DAT|" + mode + "|new system table")) << snapshot(data).join('\n').toStdString();
+            EXPECT_EQ(fileBytes(program + "/wexo.exe"), "new wexo 805");
+            EXPECT_EQ(qelVersion(), "805");
+            EXPECT_EQ(launched(), hostStarted());
+        }
+    }
+    StagedInstall::setSwapAllowed(true);
 }
 
 // Which files a list installs: commas, blanks, letter case, masks and stored folders.

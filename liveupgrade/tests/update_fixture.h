@@ -32,14 +32,15 @@
 
 namespace lutest {
 
-// One file of a test archive. A wrong CRC makes a damaged entry; `madeBy` and `attributes` are
-// stored as given (0: a DOS file or folder).
+// One file of a test archive. A wrong CRC makes a damaged entry; `madeBy` is stored as given, and
+// so are `attributes` unless 0 (then those of a DOS file or folder, read-only where asked).
 struct ZipFile {
     QByteArray name;
     QByteArray data;
     bool badCrc = false;
+    bool readOnly = false;   // stored with the read-only attribute
     quint16 madeBy = 20;
-    quint32 attributes = 0;
+    quint32 attributes = 0;  // as given, when not 0
 };
 
 // A zip archive of stored (uncompressed) entries, names as given.
@@ -62,7 +63,8 @@ inline QByteArray makeZip(const QList<ZipFile>& files)
         u16(central, time); u16(central, date); u32(central, crc);
         u32(central, quint32(f.data.size())); u32(central, quint32(f.data.size()));
         u16(central, quint16(f.name.size())); u16(central, 0); u16(central, 0); u16(central, 0);
-        u16(central, 0); u32(central, f.attributes ? f.attributes : f.name.endsWith('/') ? 0x10 : 0x20);
+        u16(central, 0);
+        u32(central, f.attributes ? f.attributes : f.name.endsWith('/') ? 0x10 : f.readOnly ? 0x21 : 0x20);
         u32(central, offset);
         central += f.name;
     }

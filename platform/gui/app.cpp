@@ -122,6 +122,18 @@ bool betweenStatements()
     return !state().quit;
 }
 
+// The offscreen platform of a scripted run cannot raise, lower or size-hint a window and says so
+// at each use ("This plugin does not support raise()"); in a test's or demo's output those notes
+// only bury what matters. Every other message goes on to the handler before this one.
+QtMessageHandler g_messagesBefore = nullptr;
+
+void quietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support ")))
+        return;
+    g_messagesBefore(type, context, message);
+}
+
 // The failure text of an exception escaping start-up or a handler.
 QString failureText()
 {
@@ -146,6 +158,8 @@ App::App(int& argc, char** argv, const QString& title)
     if (qEnvironmentVariableIsSet("LUMETRA_SCRIPT") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
         !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsSet("LUMETRA_SCRIPT") && !g_messagesBefore)
+        g_messagesBefore = qInstallMessageHandler(&quietPlatformNotes);
     AppState& s = state();
     s.args.clear();
     for (int i = 0; i < argc; ++i)

@@ -24,9 +24,9 @@ void ChartView::paintEvent(QPaintEvent*)
     paintChart(p, chartLayout());
 }
 
-bool previewChart(const Chart& chart, const QSizeF& shape, const QString& caption)
+bool previewChart(const Chart& chart, const QSizeF& shape, const QString& caption, QWidget* owner)
 {
-    return plat::report::previewReport(chartReport(chart, shape), caption);
+    return plat::report::previewReport(chartReport(chart, shape), caption, {}, owner);
 }
 
 } // namespace plat::chart

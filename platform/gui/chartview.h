@@ -27,9 +27,10 @@ private:
     Chart chart_;
 };
 
-// The chart's print page (chartReport) in the report preview window, from which the user prints.
-// False when refused because a preview window is already open.
+// The chart's print page (chartReport) in the report preview window, from which the user prints;
+// a modal dialog of `owner` when one is given (previewReport). False when refused because a
+// preview window is already open.
 bool previewChart(const Chart& chart, const QSizeF& shape,
-                  const QString& caption = QStringLiteral("Print Preview"));
+                  const QString& caption = QStringLiteral("Print Preview"), QWidget* owner = nullptr);
 
 } // namespace plat::chart

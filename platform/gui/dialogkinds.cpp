@@ -19,7 +19,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QPushButton>
 #include <cstdio>
 
@@ -118,27 +117,13 @@ QString needsArgument(const QString& argument)
     return argument.isEmpty() ? QStringLiteral("argument missing") : QString();
 }
 
-// Runs the "shell" lines at the head of the queue: each command through /bin/sh, waited for,
-// before the dialog that has come takes its answer. A command that fails is a script error.
+// Runs the "shell" lines at the head of the queue, before the dialog that has come takes its
+// answer. A command that fails is a script error.
 void runShellLines(ScriptQueue& queue)
 {
     const QString verb = QStringLiteral("shell");
-    while (const std::optional<QString> command = detail::takeLine(queue, verb)) {
-        QProcess sh;
-        sh.setProcessChannelMode(QProcess::ForwardedChannels);
-        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), *command});
-        QString result;
-        if (!sh.waitForStarted(-1))
-            result = QStringLiteral("not started: ") + sh.errorString();
-        else if (!sh.waitForFinished(-1) || sh.exitStatus() != QProcess::NormalExit)
-            result = QStringLiteral("crashed");
-        else
-            result = QStringLiteral("exit %1").arg(sh.exitCode());
-        if (result == QLatin1String("exit 0"))
-            record(verb, QString(), *command, result);
-        else
-            detail::scriptError(verb, QString(), *command, result);
-    }
+    while (const std::optional<QString> command = detail::takeLine(queue, verb))
+        detail::runScriptCommand(verb, *command);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -121,7 +122,7 @@ QString checkScriptLine(const QString& line)
     // The idle verbs, which the driver runs itself.
     if (verb == QLatin1String("close") || verb == QLatin1String("stay"))
         return {};
-    if (verb == QLatin1String("invoke") || verb == QLatin1String("grab"))
+    if (verb == QLatin1String("invoke") || verb == QLatin1String("grab") || verb == QLatin1String("run"))
         return arg.isEmpty() ? QStringLiteral("argument missing") : QString();
     if (verb == QLatin1String("resize")) {
         const QStringList wh = arg.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -182,6 +183,24 @@ void scriptError(const QString& kind, const QString& caption, const QString& tex
                  qPrintable(answer));
     if (queueStack().isEmpty() && fileQueue())
         endWithScriptFailure();
+}
+
+void runScriptCommand(const QString& verb, const QString& command)
+{
+    QProcess sh;
+    sh.setProcessChannelMode(QProcess::ForwardedChannels);
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    QString result;
+    if (!sh.waitForStarted(-1))
+        result = QStringLiteral("not started: ") + sh.errorString();
+    else if (!sh.waitForFinished(-1) || sh.exitStatus() != QProcess::NormalExit)
+        result = QStringLiteral("crashed");
+    else
+        result = QStringLiteral("exit %1").arg(sh.exitCode());
+    if (result == QLatin1String("exit 0"))
+        record(verb, QString(), command, result);
+    else
+        scriptError(verb, QString(), command, result);
 }
 
 bool idle()
@@ -307,6 +326,25 @@ private:
         return roots;
     }
 
+    // Whether the open modal dialog keeps input from `window`, as it keeps a user's clicks: an
+    // application-modal dialog blocks every other window, a window-modal one the windows it
+    // belongs to; neither blocks itself or a window of its own.
+    static bool blockedByModal(QWidget* window)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !window)
+            return false;
+        for (QWidget* w = window; w; w = w->parentWidget())
+            if (w == modal)
+                return false;
+        if (modal->windowModality() == Qt::ApplicationModal)
+            return true;
+        for (QWidget* w = modal->parentWidget(); w; w = w->parentWidget())
+            if (w->window() == window)
+                return true;
+        return false;
+    }
+
     void invoke(const QString& name)
     {
         for (QWidget* root : searchRoots()) {
@@ -317,9 +355,12 @@ private:
             if (!action && !button)
                 continue;
             const bool enabled = action ? action->isEnabled() : button->isEnabled();
+            const bool blocked = blockedByModal(root->window());
             record(QStringLiteral("invoke"), captionOf(root->window()), name,
-                   enabled ? QStringLiteral("OK") : QStringLiteral("disabled"));
-            if (!enabled)
+                   blocked    ? QStringLiteral("blocked")
+                   : enabled ? QStringLiteral("OK")
+                              : QStringLiteral("disabled"));
+            if (!enabled || blocked)
                 return;
             if (action)
                 action->trigger();
@@ -356,6 +397,10 @@ private:
                    closed ? QStringLiteral("OK") : QStringLiteral("refused"));
             if (closed)
                 App::requestQuit();
+        } else if (verb == QLatin1String("run")) {
+            // The script plays the program's outside world between two verbs (a host writes
+            // Qel.ini and then resizes the window).
+            runScriptCommand(verb, arg);
         } else if (verb == QLatin1String("grab")) {
             QWidget* target = QApplication::activeModalWidget();
             if (!target)

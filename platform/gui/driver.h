@@ -52,6 +52,10 @@ QString addScriptLine(ScriptQueue& queue, const QString& line);
 // taken) when the queue is exhausted or the next line is for something else.
 std::optional<QString> takeLine(ScriptQueue& queue, const QString& verb);
 
+// Runs a script line's command through /bin/sh and waits for it; recorded under `verb` with its
+// exit status, and a command that fails (or does not start) is a script error.
+void runScriptCommand(const QString& verb, const QString& command);
+
 // One line to the transcript file and to the active in-process queue's record.
 void record(const QString& kind, const QString& caption, const QString& text,
             const QString& answer);

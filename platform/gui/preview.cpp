@@ -220,8 +220,29 @@ bool previewShowing()
     return openPreviews > 0;
 }
 
+namespace {
+// Closes an owned preview when its owner is closed or hidden by the program (the unattended
+// driver's close, the program's own end), so that the handler that opened it returns.
+class CloseWithOwner : public QObject {
+public:
+    CloseWithOwner(QWidget* owner, QDialog* dialog) : QObject(dialog), dialog_(dialog)
+    {
+        owner->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && dialog_->isVisible())
+            dialog_->reject();
+        return false;
+    }
+
+private:
+    QDialog* dialog_;
+};
+} // namespace
+
 bool previewReport(const PreparedReport& report, const QString& caption,
-                   const PrintSettings& settings)
+                   const PrintSettings& settings, QWidget* owner)
 {
     if (previewShowing())
         return false;
@@ -229,11 +250,14 @@ bool previewReport(const PreparedReport& report, const QString& caption,
         writePdf(report, *pdf, caption);
         return true;
     }
-    // The call waits until the window closes, yet the program's other windows stay usable
-    // meanwhile: window-modal without a parent blocks no other window, and the preview still
-    // counts as the active modal window (the unattended driver acts in it and closes it).
-    ReportPreview preview(report, caption, settings);
-    preview.setWindowModality(Qt::WindowModal);
+    // The call waits until the window closes. Without an owner the program's other windows stay
+    // usable meanwhile: window-modal without a parent blocks no other window, and the preview
+    // still counts as the active modal window (the unattended driver acts in it and closes it).
+    // An owned preview is application-modal, as a dialog shown modally by its owner is.
+    ReportPreview preview(report, caption, settings, owner);
+    preview.setWindowModality(owner ? Qt::ApplicationModal : Qt::WindowModal);
+    if (owner)
+        new CloseWithOwner(owner, &preview);
     ++openPreviews;
     struct Done { ~Done() { --openPreviews; } } done;
     execModal(&preview);

@@ -58,12 +58,14 @@ private:
     QToolButton* zoomOut_ = nullptr;
 };
 
-// Shows the report in the preview window and returns when it is closed; the program's other
-// windows stay usable while it is open. When the unattended driver's next line is
-// "preview <file>.pdf", writes the pages to that file instead and returns without showing
-// anything. Refused (false, nothing shown) while another preview window is open.
+// Shows the report in the preview window and returns when it is closed. Without an `owner` the
+// program's other windows stay usable while it is open; with one, the preview is a modal dialog
+// of that window, which takes no input meanwhile, and it closes when its owner closes. When the
+// unattended driver's next line is "preview <file>.pdf", writes the pages to that file instead
+// and returns without showing anything. Refused (false, nothing shown) while another preview
+// window is open.
 bool previewReport(const PreparedReport& report, const QString& caption = QStringLiteral("Print Preview"),
-                   const PrintSettings& settings = PrintSettings());
+                   const PrintSettings& settings = PrintSettings(), QWidget* owner = nullptr);
 
 // Whether a preview window is open (a program refuses a second preview or print meanwhile).
 bool previewShowing();

@@ -1,6 +1,7 @@
 #include <plat/paint/chartlayout.h>
 
 #include <QFontMetricsF>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +13,7 @@ constexpr double kMargin = 8;       // between the chart's edge and its contents
 constexpr double kGap = 4;          // between title, plot, legend and foot
 constexpr double kTick = 4;         // length of an axis tick
 constexpr double kPad = 2;          // inside a mark box or a legend cell
+constexpr int kMaxWrappedLines = 3; // a title or foot line wraps onto at most this many lines
 
 double lineHeight(const QFont& font)
 {
@@ -21,6 +23,40 @@ double lineHeight(const QFont& font)
 double textWidth(const QFont& font, const QString& text)
 {
     return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+}
+
+// `text` as lines no wider than `width`: broken between words (inside a word only where one
+// word is wider than that), at most `maxLines` of them, the last ended with "…" when more would
+// follow.
+QStringList wrapText(const QFont& font, const QString& text, double width, int maxLines)
+{
+    const QFontMetricsF fm(font);
+    if (fm.horizontalAdvance(text) <= width)
+        return {text};
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        starts.append(line.textStart());
+    }
+    layout.endLayout();
+    starts.append(int(text.size()));
+    QStringList lines;
+    for (int i = 0; i + 1 < starts.size() && i < maxLines; ++i) {
+        const bool last = i == maxLines - 1 && i + 2 < starts.size();
+        QString line = text.mid(starts[i], last ? -1 : starts[i + 1] - starts[i]);
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        // A line is never wider than the box, whatever the shaping of the wrap made of it.
+        if (last || fm.horizontalAdvance(line) > width)
+            line = fm.elidedText(line, Qt::ElideRight, width);
+        lines.append(line);
+    }
+    return lines;
 }
 
 QString markText(MarkStyle style, const QString& label, double value)
@@ -51,9 +87,20 @@ QColor sliceColor(const Chart& c, int index)
     return c.automaticColor(index < 0 ? int(c.pie.points.size()) : index);
 }
 
-// A mark box of `text` sized to it, its centre not yet placed.
-MarkBox makeMark(const Marks& marks, int point, const QString& text)
+// A mark box sized to its text, its centre not yet placed. A box that would be wider than
+// `maxWidth` ends its label with "…"; the value stays whole.
+MarkBox makeMark(const Marks& marks, int point, const QString& label, double value, double maxWidth)
 {
+    QString text = markText(marks.style, label, value);
+    const QFontMetricsF fm(marks.font);
+    // One unit spare: the box's width is the text's, rounded up.
+    const double room = maxWidth - 2 * kPad - 1;
+    if (marks.style != MarkStyle::Value && fm.horizontalAdvance(text) > room) {
+        const QString valuePart = marks.style == MarkStyle::LabelValue
+                                      ? QLatin1Char(' ') + formatValue(value) : QString();
+        const QString cut = fm.elidedText(label, Qt::ElideRight, room - fm.horizontalAdvance(valuePart));
+        text = cut.isEmpty() ? markText(marks.style, QString(), value) : cut + valuePart;
+    }
     MarkBox m;
     m.point = point;
     m.text.text = text;
@@ -278,6 +325,9 @@ void layoutBars(const Chart& c, const QRectF& area, ChartGeometry& g)
 
     const double slot = front.width() / n;
     const double bw = slot * std::clamp(s.barWidthPercent, 1, 100) / 100.0;
+    // A label under a bar takes its slot, or a quarter of the axis where slots are narrower; a
+    // longer one ends with "…". One that would touch the label before it is left out.
+    const double labelRoom = std::min(area.width(), std::max(slot - kGap, front.width() / 4)) - 1;
     double lastLabelRight = -1e9;
     for (int i = 0; i < n; ++i) {
         const Point& p = s.points[i];
@@ -299,11 +349,11 @@ void layoutBars(const Chart& c, const QRectF& area, ChartGeometry& g)
         g.bars.append(b);
 
         if (axes && c.bottomAxisLabels && !p.label.isEmpty()) {
-            const double w = textWidth(c.axisFont, p.label);
-            const QRectF r = inside(QRectF(QPointF(0, 0), g.size),
-                                    QRectF(x + bw / 2 - w / 2, front.bottom() + kTick, w, axisH));
+            const QString label = QFontMetricsF(c.axisFont).elidedText(p.label, Qt::ElideRight, labelRoom);
+            const double w = textWidth(c.axisFont, label);
+            const QRectF r = inside(area, QRectF(x + bw / 2 - w / 2, front.bottom() + kTick, w, axisH));
             if (r.left() >= lastLabelRight + kGap) {
-                A.categoryLabels.append(TextBox{r, p.label, c.axisFont, Qt::black, Qt::AlignCenter});
+                A.categoryLabels.append(TextBox{r, label, c.axisFont, Qt::black, Qt::AlignCenter});
                 lastLabelRight = r.right();
             }
         }
@@ -312,7 +362,7 @@ void layoutBars(const Chart& c, const QRectF& area, ChartGeometry& g)
     if (!s.marks.visible)
         return;
     for (const BarGeometry& b : g.bars) {
-        MarkBox m = makeMark(s.marks, b.point, markText(s.marks.style, b.label, b.value));
+        MarkBox m = makeMark(s.marks, b.point, b.label, b.value, area.width());
         const bool down = b.value < 0;
         QPointF anchor(b.front.center().x(), down ? b.front.bottom() : b.front.top());
         if (d > 0)
@@ -360,8 +410,9 @@ void layoutPie(const Chart& c, const QRectF& area, ChartGeometry& g)
     QList<MarkBox> marks;
     double markW = 0, markH = 0;
     if (s.marks.visible) {
+        // A mark is at most as wide as the room the pie leaves it at either side.
         for (const SliceGeometry& sl : P.slices) {
-            marks.append(makeMark(s.marks, sl.point, markText(s.marks.style, sl.label, sl.value)));
+            marks.append(makeMark(s.marks, sl.point, sl.label, sl.value, area.width() / 4));
             markW = std::max(markW, marks.last().box.width());
             markH = std::max(markH, marks.last().box.height());
         }
@@ -433,20 +484,29 @@ ChartGeometry layoutChart(const Chart& c, const QSizeF& size)
     g.border = c.border;
     QRectF area = QRectF(QPointF(0, 0), size).adjusted(kMargin, kMargin, -kMargin, -kMargin);
 
+    // Title and foot lines too long for the chart's width wrap.
+    const auto wrapped = [&](const ChartText& t) {
+        QStringList out;
+        for (const QString& line : t.lines)
+            out += wrapText(t.font, line, area.width(), kMaxWrappedLines);
+        return out;
+    };
     const double th = lineHeight(c.title.font);
-    for (const QString& line : c.title.lines) {
+    const QStringList titleLines = wrapped(c.title);
+    for (const QString& line : titleLines) {
         g.title.append(TextBox{QRectF(area.left(), area.top(), area.width(), th), line,
                                c.title.font, c.title.color, Qt::AlignHCenter | Qt::AlignTop});
         area.setTop(area.top() + th);
     }
-    if (!c.title.lines.isEmpty())
+    if (!titleLines.isEmpty())
         area.setTop(area.top() + kGap);
 
     const double fh = lineHeight(c.foot.font);
-    const int footLines = int(c.foot.lines.size());
+    const QStringList footText = wrapped(c.foot);
+    const int footLines = int(footText.size());
     for (int i = 0; i < footLines; ++i)
         g.foot.append(TextBox{QRectF(area.left(), area.bottom() - (footLines - i) * fh, area.width(), fh),
-                              c.foot.lines[i], c.foot.font, c.foot.color,
+                              footText[i], c.foot.font, c.foot.color,
                               Qt::AlignHCenter | Qt::AlignTop});
     if (footLines > 0)
         area.setBottom(area.bottom() - footLines * fh - kGap);

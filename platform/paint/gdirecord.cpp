@@ -70,7 +70,7 @@ QImage decodeDib(const uint8_t* info, size_t infoSize, const uint8_t* bits, size
         QByteArray data(reinterpret_cast<const char*>(bits), qsizetype(bitsSize));
         QBuffer buf(&data);
         QImageReader reader(&buf, format);
-        reader.setAllocationLimit(kMaxPictureMegapixels * 4 + 16);
+        reader.setAllocationLimit(kPictureAllocationLimitMb);
         QImage img = reader.read();
         if (img.isNull())
             malformed("embedded picture");
@@ -96,7 +96,7 @@ QImage decodeDib(const uint8_t* info, size_t infoSize, const uint8_t* bits, size
     qToLittleEndian<quint32>(off, file.data() + 10);
     QBuffer buf(&file);
     QImageReader reader(&buf, "BMP");
-    reader.setAllocationLimit(kMaxPictureMegapixels * 4 + 16);
+    reader.setAllocationLimit(kPictureAllocationLimitMb);
     QImage img = reader.read();
     if (img.isNull())
         malformed("bitmap");

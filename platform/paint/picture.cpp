@@ -22,8 +22,6 @@ namespace {
 
 // Metafiles bigger than this are not pictures a member record holds.
 constexpr qint64 kMaxMetafileBytes = 64LL * 1024 * 1024;
-// Qt refuses images above its own allocation limit; a 50-megapixel picture needs this much.
-constexpr int kAllocationLimitMb = int(kMaxPictureMegapixels * 4 + 16);
 
 const char* const kEmfMime = "image/x-emf";
 const char* const kWmfMime = "image/x-wmf";
@@ -106,7 +104,7 @@ void setupPictureReader(QImageReader& reader)
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(false);
-    reader.setAllocationLimit(kAllocationLimitMb);
+    reader.setAllocationLimit(kPictureAllocationLimitMb);
 }
 
 namespace {
@@ -157,7 +155,8 @@ Picture Picture::loadFromFile(const QString& fileName)
     setupPictureReader(reader);
     const QSize s = reader.size();
     if (s.isValid() && qint64(s.width()) * s.height() > kMaxPictureMegapixels * 1000000)
-        throw InvalidPicture(QStringLiteral("The picture is too large (%1 by %2)").arg(s.width()).arg(s.height()));
+        throw PictureTooLarge(QStringLiteral("The picture is too large (%1 by %2 pixels; at most %3 megapixels)")
+                                  .arg(s.width()).arg(s.height()).arg(kMaxPictureMegapixels));
     QImage img;
     if (!reader.read(&img) || img.isNull())
         throw InvalidPicture(QStringLiteral("%1 is not a valid %2 picture").arg(fileName, kindName(kind)));

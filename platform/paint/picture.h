@@ -3,8 +3,8 @@
 // JPEG, icon, enhanced metafile or metafile. The reader is chosen by the file's extension,
 // without regard to case (.bmp, .jpg, .jpeg, .ico, .emf, .wmf), never by the content: a PNG
 // named .jpg and any .gif are invalid pictures. A file that cannot be opened is a FileError;
-// a file the reader rejects, an unknown extension, or a picture of more than 50 megapixels is
-// an InvalidPicture.
+// a file the reader rejects or an unknown extension is an InvalidPicture; a picture whose header
+// gives more than 100 megapixels is a PictureTooLarge, refused before anything is decoded.
 #include <plat/core/errors.h>
 #include <plat/paint/metafile.h>
 
@@ -20,9 +20,18 @@ class QPainter;
 
 namespace plat {
 
-constexpr long long kMaxPictureMegapixels = 50;
+constexpr long long kMaxPictureMegapixels = 100;
+// Qt's allocation limit, in MB, that lets a picture of kMaxPictureMegapixels decode at 4 bytes a
+// pixel (Qt's own default, 128 MB in Qt 6.4 and 256 MB later, stops at 33 or 67 megapixels).
+constexpr int kPictureAllocationLimitMb = int(kMaxPictureMegapixels * 1000000 * 4 / (1024 * 1024)) + 16;
 
 class InvalidPicture : public Error {
+public:
+    using Error::Error;
+};
+
+// Not an InvalidPicture: a program that clears a picture it cannot read says this one's reason.
+class PictureTooLarge : public Error {
 public:
     using Error::Error;
 };
@@ -65,7 +74,7 @@ private:
 QByteArray rasterFormat(const QString& fileName);
 bool isMetafileName(const QString& fileName);
 // Sets a reader up as the layer reads: the format given only, no automatic rotation, room for
-// 50 megapixels.
+// kMaxPictureMegapixels.
 void setupPictureReader(QImageReader& reader);
 
 // The file formats a picture reads, as an open dialog's filter in Windows form: "All (...)"

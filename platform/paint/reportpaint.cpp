@@ -49,18 +49,19 @@ QSize deviceSize(const QPainter& painter, const QRectF& rect)
 
 // The size to decode a picture to for a box: the part of the source shown (all of it when
 // stretched, the top-left box-sized part otherwise) at its size on the device, on paper at most
-// kMaxPrintDpi, and never more than the source has. A whole JPEG picture decodes fastest at a
-// half, quarter or eighth of its size (the decoder skips the work); that size is taken when it
-// keeps at least two thirds of the wanted pixels each way, and the painter scales the rest.
+// kMaxPrintDpi, and never more than the source has. A whole picture file decodes fastest at a
+// half, quarter or eighth of its size (the JPEG decoder skips the work); that size is taken when
+// it keeps at least two thirds of the wanted pixels each way, and the painter scales the rest.
+// A picture in memory is scaled straight to the wanted size.
 QSize decodeSize(const QSize& source, const QRect& part, const QSize& device, const QSizeF& box,
-                 bool paper)
+                 bool paper, bool file)
 {
     QSize target = device.boundedTo(part.size());
     if (paper)
         target = target.boundedTo(
             QSize(std::max(1, int(std::ceil(box.width() * kMaxPrintDpi / kUnitsPerInch))),
                   std::max(1, int(std::ceil(box.height() * kMaxPrintDpi / kUnitsPerInch)))));
-    if (part.size() != source)
+    if (!file || part.size() != source)
         return target;
     for (int k : {8, 4, 2}) {
         const QSize reduced(source.width() / k, source.height() / k);
@@ -90,7 +91,9 @@ QImage devicePicture(const Item& item, const QRect& part, const QSize& target)
     if (!item.file.isEmpty()) {
         img = loadPicture(item.file, part, target);
     } else {
-        img = item.image.copy(part);
+        // The whole picture is taken as it is: a copy of a large photo only to scale it would
+        // double what it holds.
+        img = part == item.image.rect() ? item.image : item.image.copy(part);
         if (img.size() != target)
             img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
@@ -106,6 +109,22 @@ bool onPaper(const QPainter& painter)
 {
     const QPaintEngine* engine = painter.paintEngine();
     return engine && engine->type() != QPaintEngine::Raster;
+}
+
+// The part of `rect` (painter coordinates) that can reach the device: inside the device and
+// inside the painter's clip.
+QRectF visibleRect(const QPainter& painter, const QRectF& rect)
+{
+    QRectF area = rect;
+    if (const QPaintDevice* device = painter.device()) {
+        bool invertible = false;
+        const QTransform back = painter.deviceTransform().inverted(&invertible);
+        if (invertible)
+            area &= back.mapRect(QRectF(0, 0, device->width(), device->height()));
+    }
+    if (painter.hasClipping())
+        area &= painter.clipBoundingRect();
+    return area;
 }
 
 QSize sourceSize(const Item& item)
@@ -156,9 +175,27 @@ void paintPicture(QPainter& painter, const Item& item)
         if (part.isEmpty())
             return;
     }
+    // Only what can show is decoded and scaled: a large photo at its own size shows a page's
+    // worth of it. The part is widened to whole source pixels and drawn at the same scale.
+    const QRectF seen = visibleRect(painter, dest);
+    if (seen.isEmpty())
+        return;
+    if (seen != dest) {
+        const double sx = part.width() / dest.width(), sy = part.height() / dest.height();
+        const QRect shown = QRectF(part.x() + (seen.left() - dest.left()) * sx,
+                                   part.y() + (seen.top() - dest.top()) * sy, seen.width() * sx,
+                                   seen.height() * sy)
+                                .toAlignedRect()
+                            & part;
+        if (shown.isEmpty())
+            return;
+        dest = QRectF(dest.left() + (shown.x() - part.x()) / sx, dest.top() + (shown.y() - part.y()) / sy,
+                      shown.width() / sx, shown.height() / sy);
+        part = shown;
+    }
     const QImage img =
         devicePicture(item, part, decodeSize(src, part, deviceSize(painter, dest), dest.size(),
-                                             onPaper(painter)));
+                                             onPaper(painter), !item.file.isEmpty()));
     if (img.isNull())
         return;
     painter.save();

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QtEndian>
 #include <optional>
 
 namespace {
@@ -195,6 +196,111 @@ TEST_F(DeskWindow, SaveCasesAndItsFailureMessage)
         }
     }
     EXPECT_FALSE(QDir(host("Deep")).exists());
+}
+
+// An 80-megapixel camera photo (10000 by 8000, left half red), encoded once per run: a simple
+// pattern encodes to about a megabyte.
+const QByteArray& eightyMegapixelJpeg()
+{
+    static const QByteArray jpeg = encoded(twoColours(10000, 8000), "jpeg");
+    return jpeg;
+}
+
+TEST_F(DeskWindow, EightyMegapixelPhotoShowsAtStartAndThroughLoadAndSaves)
+{
+    write("Church/Data/Picture/m12.jpg", eightyMegapixelJpeg());
+    start("Smith", kTarget);
+    EXPECT_EQ(displayed(), QSize(10000, 8000));
+    EXPECT_EQ(frmLumtPict->Image1->Graphic().size(), QSize(10000, 8000));
+    frmScale->b_scaletofitClick();
+    frmLumtPict->Save1Click();
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('|').toStdString();
+    const QImage saved(host("Church/Data/Picture/m12.jpg"), "jpeg");
+    ASSERT_EQ(saved.size(), QSize(178, 202));
+    EXPECT_GT(saved.pixelColor(20, 100).red(), 200);
+    EXPECT_GT(saved.pixelColor(160, 100).blue(), 200);
+
+    write("In/camera.jpg", eightyMegapixelJpeg());
+    dialogs->push("file C:\\In\\camera.jpg");
+    frmLumtPict->Load1Click();
+    EXPECT_FALSE(frmLumtPict->Image1->Graphic().isEmpty());
+    EXPECT_EQ(displayed(), QSize(10000, 8000));
+    EXPECT_EQ(QSize(frmScale->SpinWidth->Value(), frmScale->SpinHeight->Value()), QSize(10000, 8000));
+}
+
+// A load that failed leaves no picture, and that emptiness is never written over the member's
+// file: neither by Save nor by Yes at the close question. A picture too large to read says so.
+TEST_F(DeskWindow, APictureThatFailedToLoadIsNeverSaved)
+{
+    const QString fail = QStringLiteral("error saving file in jpeg file format");
+    const QByteArray member = encoded(twoColours(200, 100), "jpeg");
+    QByteArray photo = encoded(twoColours(400, 300), "jpeg");
+    const QByteArray cut = photo.left(photo.size() / 2);
+    // A frame header that claims 12000 by 10000 pixels.
+    const qsizetype sof = photo.indexOf(QByteArrayView("\xFF\xC0", 2));
+    ASSERT_GE(sof, 0);
+    qToBigEndian<quint16>(10000, photo.data() + sof + 5);
+    qToBigEndian<quint16>(12000, photo.data() + sof + 7);
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"cut.jpg", cut, false},
+        {"png.jpg", encoded(twoColours(20, 20), "png"), false},
+        {"p.gif", "GIF89a", false},
+        {"huge.jpg", photo, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestroyForms();
+        CreateForms();
+        plat::App::resetQuitRequest();
+        write("Church/Data/Picture/m12.jpg", member);
+        write(QStringLiteral("In/") + c.name, c.content);
+        start("Smith", kTarget);
+        frmLumtPict->show();
+        dialogs->clear();
+        dialogs->push(QStringLiteral("file C:\\In\\") + c.name);
+        plat::guarded([] { frmLumtPict->Load1Click(); });
+        if (c.tooLarge) {
+            // The error handler shows why and ends the program.
+            ASSERT_EQ(dialogs->shown().size(), 2);
+            EXPECT_TRUE(dialogs->shown()[1].text.startsWith("The picture is too large (12000 by 10000"))
+                << dialogs->shown()[1].text.toStdString();
+            EXPECT_TRUE(plat::App::quitRequested());
+        } else {
+            EXPECT_EQ(dialogs->shown().size(), 1);  // the open dialog only
+        }
+        EXPECT_TRUE(frmLumtPict->Image1->Graphic().isEmpty());
+        dialogs->clear();
+        if (c.tooLarge) {
+            // The failure left Load before it named the file, so the close would not ask.
+            plat::App::resetQuitRequest();  // had the program gone on, Save still would refuse
+            frmLumtPict->Save1Click();
+            EXPECT_EQ(dialogs->texts(), QStringList{fail});
+        } else {
+            dialogs->push("answer Yes");
+            frmLumtPict->close();
+            EXPECT_EQ(dialogs->texts(), (QStringList{"Do you wish to save changes?", fail}));
+            EXPECT_FALSE(frmLumtPict->isVisible());
+        }
+        EXPECT_EQ(env->readFile(host("Church/Data/Picture/m12.jpg")), member);
+    }
+    // A picture put in afterwards is saved again.
+    DestroyForms();
+    CreateForms();
+    write("In/cut.jpg", cut);
+    start("Smith", kTarget);
+    dialogs->push("file C:\\In\\cut.jpg");
+    frmLumtPict->Load1Click();
+    QGuiApplication::clipboard()->setImage(twoColours(64, 48));
+    frmLumtPict->CopyFromClipBoard1Click();
+    dialogs->clear();
+    frmLumtPict->Save1Click();
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+    EXPECT_EQ(jpegSize("Church/Data/Picture/m12.jpg"), QSize(64, 48));
 }
 
 TEST_F(DeskWindow, DeleteAsksThenClearsAndRemovesTheTarget)

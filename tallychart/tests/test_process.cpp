@@ -74,3 +74,34 @@ TEST_F(ProcessTest, RunsUntilClosed)
     ASSERT_FALSE(shot.isNull());
     EXPECT_GE(shot.width(), 500);
 }
+
+// The print preview is a modal dialog of the window: while it is open the window takes no input
+// (the script's clicks on it are blocked) and no message of the program's own shows; the driver
+// still resizes the window, acts in the preview and saves it as PDF; closing the window closes
+// the preview with it and ends the program.
+TEST_F(ProcessTest, PreviewIsModal)
+{
+    writeGraph(kGraph);
+    const QString png = env.root() + "/preview.png", main = env.root() + "/main.png";
+    const QString pdf = env.root() + "/preview.pdf";
+    EXPECT_EQ(run({"invoke Print1", "grab " + png, "invoke Button1", "invoke Sp_Print", "invoke PieChart2D1",
+                   "resize 700 560", "invoke previewClose", "grab " + main, "invoke Print1", "preview " + pdf,
+                   "invoke Sp_Print", "close"},
+                  {"1", "C:\\Stats\\"}),
+              0);
+    EXPECT_EQ(transcript, (QStringList{"invoke\tLumetra Graphs\tPrint1\tOK",
+                                       "grab\tPrint Preview\t" + png + "\tOK",
+                                       "invoke\tLumetra Graphs\tButton1\tblocked",
+                                       "invoke\tLumetra Graphs\tSp_Print\tblocked",
+                                       "invoke\tLumetra Graphs\tPieChart2D1\tblocked",
+                                       "resize\tLumetra Graphs\t700 560\tOK",
+                                       "invoke\tPrint Preview\tpreviewClose\tOK",
+                                       "grab\tLumetra Graphs\t" + main + "\tOK",
+                                       "invoke\tLumetra Graphs\tPrint1\tOK",
+                                       "preview\t\t\t" + pdf,
+                                       "invoke\tLumetra Graphs\tSp_Print\tOK",
+                                       "close\tLumetra Graphs\t\tOK"}));
+    EXPECT_FALSE(QImage(png).isNull());
+    EXPECT_EQ(QImage(main).size(), QSize(700, 560));
+    EXPECT_GT(QFile(pdf).size(), 0);
+}

@@ -72,6 +72,11 @@ public:
             plat::App::requestQuit();
             plat::showMessage(QStringLiteral("Shown after the quit request"));
         });
+        // A window-system call the offscreen platform lacks, and a warning of the program's own.
+        plat::onEvent(addButton(central, layout, "btnRaise", "Raise"), &QPushButton::clicked, this, [this] {
+            raise();
+            qWarning("drivertarget: raised");
+        });
         addButton(central, layout, "btnDisabled", "Disabled")->setEnabled(false);
         setCentralWidget(central);
         resize(320, 240);

@@ -86,6 +86,16 @@ TEST_F(Driver, ScriptsRunToTheirTranscript)
           "invoke\tModal Dialog\tbtnOk\tOK",
           "message\tDriver Target\tDialog result 1\tOK (default)",
           "close\tDriver Target\t\tOK"}},
+        {"a window behind a modal dialog takes no clicks",
+         {},
+         {"invoke btnDialog", "invoke actHello", "invoke btnAsk", "invoke btnOk"},
+         0,
+         {"invoke\tDriver Target\tbtnDialog\tOK",
+          "invoke\tDriver Target\tactHello\tblocked",
+          "invoke\tDriver Target\tbtnAsk\tblocked",
+          "invoke\tModal Dialog\tbtnOk\tOK",
+          "message\tDriver Target\tDialog result 1\tOK (default)",
+          "close\tDriver Target\t\tOK (default)"}},
         {"exhausted inside a modal dialog closes it, then the main form",
          {},
          {"invoke btnDialog"},
@@ -162,6 +172,20 @@ TEST_F(Driver, ScriptsRunToTheirTranscript)
          {"shell touch idle.txt", "invoke actHello"},
          2,
          {"script\t\tshell touch idle.txt\tno dialog to take it"}},
+        {"a run line runs its command when the program is idle, before the next line",
+         {},
+         {"run echo idle > idle.txt", "invoke actHello", "run test -s idle.txt"},
+         0,
+         {"run\t\techo idle > idle.txt\texit 0",
+          "invoke\tDriver Target\tactHello\tOK",
+          "message\tDriver Target\tHello from the action\tOK (default)",
+          "run\t\ttest -s idle.txt\texit 0",
+          "close\tDriver Target\t\tOK (default)"}},
+        {"a run command that fails ends the run",
+         {},
+         {"run exit 3", "invoke actHello"},
+         2,
+         {"run\t\texit 3\texit 3"}},
         {"a blocking step's window takes invoke lines at its message points",
          {"--busy"},
          {"invoke btnStop", "answer OK"},
@@ -229,4 +253,15 @@ TEST_F(Driver, ShellRunsBeforeItsDialogAndNeverWhileIdle)
     r = run({"shell touch idle.txt", "invoke actHello"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(QFile::exists(path("idle.txt")));
+}
+
+// The offscreen platform's notes on what it cannot do stay out of a scripted run's output; the
+// program's own warnings do not.
+TEST_F(Driver, QuietsOnlyTheOffscreenPlatformNotes)
+{
+    const Result r = run({"invoke btnRaise"});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_TRUE(r.transcript.contains("invoke\tDriver Target\tbtnRaise\tOK"));
+    EXPECT_TRUE(r.errors.contains("drivertarget: raised")) << r.errors.toStdString();
+    EXPECT_FALSE(r.errors.contains("does not support")) << r.errors.toStdString();
 }

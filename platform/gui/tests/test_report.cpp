@@ -470,6 +470,36 @@ TEST_F(ReportTest, RendersAPageToLookAt)
     }
 }
 
+// A large picture in memory goes to paper at the size it shows: at its own size only the part
+// on the page, stretched into a small box at that box's size (150 dpi), not at the picture's.
+TEST_F(ReportTest, LargePicturesInMemoryGoToPaperAtTheSizeTheyShow)
+{
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(QColor(120, 160, 200));
+    PreparedReport r;
+    r.pages.append(Page());
+    r.pages[0].items.append(Item::picture(QRectF(48, 48, 3000, 2000), photo, true, false));
+    r.pages.append(Page());
+    r.pages[1].items.append(Item::picture(QRectF(48, 48, 178, 202), photo, true, false));
+    plat::PrintSettings s;
+    s.pdfPath = path(QStringLiteral("large.pdf"));
+    ASSERT_EQ(printReport(r, s), 2);
+    const QStringList images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), s.pdfPath})
+                                   .split(QChar('\n'), Qt::SkipEmptyParts)
+                                   .mid(2);
+    ASSERT_EQ(images.size(), 2) << images.join(QChar(0x0a)).toStdString();
+    auto size = [&](int i) {
+        const QStringList f = images[i].simplified().split(QChar(' '));
+        return QSize(f.value(3).toInt(), f.value(4).toInt());
+    };
+    EXPECT_EQ(size(0), QSize(768, 1008));   // the page from (48, 48) on, one pixel to one
+    EXPECT_EQ(size(1), QSize(279, 316));
+    // What shows is the picture.
+    const QColor c(renderPage(r, 0, 0.25).pixel(100, 100));
+    EXPECT_NEAR(c.red(), 120, 4);
+    EXPECT_NEAR(c.blue(), 200, 4);
+}
+
 TEST_F(ReportTest, PreviewWindowPagesAndZooms)
 {
     const PreparedReport r = flowBands(designPage(1), 12, 245);

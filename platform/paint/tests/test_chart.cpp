@@ -5,6 +5,7 @@
 #include <plat/paint/chartpaint.h>
 #include <plat/paint/reportpaint.h>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -387,6 +388,86 @@ TEST_F(ChartTest, ShownMarksNeverOverlap)
             }
         }
         EXPECT_GT(shown, 5);
+    }
+}
+
+// Long texts stay inside the chart, at the window's size and at the print page's: the title
+// and foot wrap (a title of one endless word is cut and ends with "…"), labels under bars and in
+// pie marks end with "…" (a mark keeps its value), and every text fits its box.
+TEST_F(ChartTest, LongTextsStayInsideTheChart)
+{
+    const QString sentence = QStringLiteral("Giving and attendance of the whole congregation in the year 2023, "
+                                            "with every household of the parish counted twice");
+    const QString word = QString(300, QLatin1Char('W'));
+    // Every other label is long; the first is wider than the printed chart.
+    const QString longLabel = QStringLiteral("Members who attended at least one service during the year in question");
+    const QString widest = QStringList(3, longLabel).join(QStringLiteral(" and "));
+    const auto longPoints = [&](int n) {
+        QList<Point> out = points(QList<double>(n, 0));
+        for (int i = 0; i < n; ++i) {
+            out[i].value = 10 + i;
+            out[i].label = i % 2 ? QStringLiteral("Row %1").arg(i) : i ? longLabel + QString::number(i) : widest;
+        }
+        return out;
+    };
+    const QSizeF print = chartReport(Chart(), kSize).pages[0].items[0].rect.size();
+    for (const QSizeF& size : {kSize, print}) {
+        for (const QString& title : {sentence, word}) {
+            for (int kind = 0; kind < 4; ++kind) {
+                for (int n : {1, 4, 56}) {
+                    SCOPED_TRACE(QStringLiteral("%1x%2, title %3, kind %4, %5 points")
+                                     .arg(size.width()).arg(size.height()).arg(title.left(8)).arg(kind).arg(n)
+                                     .toStdString());
+                    Chart c = kind < 2 ? barChart({}, kind == 1) : pieChart({}, kind == 3);
+                    (kind < 2 ? c.bars.points : c.pie.points) = longPoints(n);
+                    c.title.lines = {title};
+                    c.foot.lines = {QStringLiteral("Slices of zero value do not show")};
+                    const ChartGeometry g = layoutChart(c, size);
+                    const QRectF chartRect(QPointF(0, 0), size);
+
+                    QList<TextBox> texts = g.title + g.foot + g.axes.categoryLabels;
+                    for (const Tick& t : g.axes.ticks)
+                        texts << t.label;
+                    for (const LegendEntry& e : g.legend.entries)
+                        texts << e.label << e.value;
+                    for (const MarkBox& m : g.marks) {
+                        if (!m.shown)
+                            continue;
+                        texts << m.text;
+                        EXPECT_TRUE(chartRect.contains(m.box)) << m.text.text.toStdString();
+                        EXPECT_GE(m.box.top(), g.title.last().rect.bottom()) << m.text.text.toStdString();
+                        EXPECT_LE(m.box.bottom(), g.foot.first().rect.top()) << m.text.text.toStdString();
+                    }
+                    for (const TextBox& t : texts) {
+                        if (t.text.isEmpty())
+                            continue;
+                        EXPECT_TRUE(chartRect.contains(t.rect)) << t.text.toStdString();
+                        EXPECT_LE(QFontMetricsF(t.font).horizontalAdvance(t.text), t.rect.width() + 0.5)
+                            << t.text.toStdString();
+                    }
+                    EXPECT_TRUE(chartRect.contains(g.legend.rect) || !g.legend.shown);
+
+                    // The sentence wraps whole onto lines; the endless word is cut.
+                    QStringList lines;
+                    for (const TextBox& t : g.title)
+                        lines << t.text;
+                    EXPECT_LE(lines.size(), 3);
+                    if (title == sentence) {
+                        EXPECT_EQ(lines.join(QLatin1Char(' ')), sentence);
+                    } else {
+                        EXPECT_TRUE(lines.size() == 3 && lines.last().endsWith(QChar(0x2026))) << lines.join('|').toStdString();
+                    }
+                    // The widest label is cut under its bar and in its mark, which keeps its value.
+                    for (const TextBox& t : g.axes.categoryLabels)
+                        EXPECT_NE(t.text, widest);
+                    for (const MarkBox& m : g.marks) {
+                        if (m.point == 0 && kind >= 2) {
+                            EXPECT_TRUE(m.text.text.endsWith(QStringLiteral("\u2026 10"))) << m.text.text.toStdString();
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

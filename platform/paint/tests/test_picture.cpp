@@ -148,21 +148,51 @@ TEST_F(PictureTest, ReaderIsChosenByExtensionAlone)
     EXPECT_EQ(Picture::loadFromFile(win("a.bmp")).size(), QSize(40, 30));
 }
 
-TEST_F(PictureTest, FiftyMegapixelsReadAndMoreAreRefused)
+// A JPEG's frame header with its height and width replaced: the header claims a size its data
+// does not hold.
+QByteArray withFrameSize(QByteArray jpeg, int width, int height)
 {
-    // Qt's own limit (128 MB) would refuse 49 megapixels; more than 50 is an invalid picture,
-    // refused from the header without decoding.
-    QImage big(7000, 7000, QImage::Format_RGB32);
-    big.fill(Qt::darkGreen);
-    write("big.jpg", encode(big, "jpeg"));
-    big = QImage();
-    EXPECT_EQ(Picture::loadFromFile(win("big.jpg")).size(), QSize(7000, 7000));
+    const qsizetype sof = jpeg.indexOf(QByteArrayView("\xFF\xC0", 2));
+    EXPECT_GE(sof, 0);
+    qToBigEndian<quint16>(quint16(height), jpeg.data() + sof + 5);
+    qToBigEndian<quint16>(quint16(width), jpeg.data() + sof + 7);
+    return jpeg;
+}
 
+TEST_F(PictureTest, HundredMegapixelsReadAndLargerHeadersAreRefused)
+{
+    // Beyond Qt's own allocation limit, and exactly at the layer's.
+    QImage big(10000, 10000, QImage::Format_RGB32);
+    big.fill(Qt::darkGreen);
+    const QByteArray bigJpeg = encode(big, "jpeg");
+    big = QImage();
+    write("big.jpg", bigJpeg);
+    const Picture read = Picture::loadFromFile(win("big.jpg"));
+    EXPECT_EQ(read.size(), QSize(10000, 10000));
+    const QColor corner = read.image().pixelColor(9999, 9999);
+    EXPECT_NEAR(corner.green(), 128, 3);
+    EXPECT_LT(corner.red() + corner.blue(), 6);
+
+    // Larger or absurd sizes are refused from the header, before any decoding: not an invalid
+    // picture (which a program clears without a word) but one too large.
     QByteArray huge = encode(QImage(8, 8, QImage::Format_RGB888), "bmp");
-    qToLittleEndian<qint32>(8000, huge.data() + 18);
-    qToLittleEndian<qint32>(7000, huge.data() + 22);
+    qToLittleEndian<qint32>(10001, huge.data() + 18);
+    qToLittleEndian<qint32>(10000, huge.data() + 22);
     write("huge.bmp", huge);
-    EXPECT_THROW(Picture::loadFromFile(win("huge.bmp")), plat::InvalidPicture);
+    const QByteArray small = encode(quadrants(), "jpeg");
+    write("wide.jpg", withFrameSize(small, 10001, 10000));
+    write("absurd.jpg", withFrameSize(small, 60000, 60000));
+    for (const char* name : {"huge.bmp", "wide.jpg", "absurd.jpg"}) {
+        SCOPED_TRACE(name);
+        try {
+            Picture::loadFromFile(win(name));
+            ADD_FAILURE() << "read";
+        } catch (const plat::PictureTooLarge& e) {
+            EXPECT_TRUE(e.message().startsWith("The picture is too large")) << e.message().toStdString();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
 }
 
 TEST_F(PictureTest, MetafilesFromAnIndependentWriterDraw)
