@@ -468,6 +468,9 @@ bool StagedFile::close()
 {
     if (fd_ < 0)
         return true;
+    // The disk starts on the file now; the sync before its rename then finds less to wait for.
+    if (!synced_)
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     bool ok = ::fchmod(fd_, mode_) == 0;
     int err = errno;
     if (::close(fd_) != 0 && ok) {
