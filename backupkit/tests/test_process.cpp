@@ -6,6 +6,7 @@
 #include <plat/zip/reader.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -220,6 +221,30 @@ TEST_F(Process, KilledAtAnyPointThenOneCompleteRun)
         EXPECT_EQ(state(data), backedUp);
         EXPECT_EQ(entries("C:\\Data\\lumt.zip"), archived);
     }
+}
+
+// What killed runs of earlier releases left beside the tables (a restore's partial table, a
+// backup's unfinished archive) is neither backed up nor kept once it has lain there an hour; a
+// fresh one is left alone (a run of an earlier release may still be writing it).
+TEST_F(Process, EarlierReleasesLeftoversAreNotBackedUp)
+{
+    env.writeFile(data + "/fi0001.dat.~YIsJK7", "part of a table");
+    env.writeFile(data + "/lumt.zip.~a1B2c3", "part of an archive");
+    env.writeFile(data + "/fi0002.dat.~Fresh1", "being written");
+    const QDateTime twoHoursAgo = QDateTime::currentDateTime().addSecs(-7200);
+    for (const char* name : {"fi0001.dat.~YIsJK7", "lumt.zip.~a1B2c3"}) {
+        QFile f(data + '/' + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(twoHoursAgo, QFileDevice::FileModificationTime));
+    }
+    const Result r = run({"3", "0", "C:\\Data\\", "lumt", "lumt"}, {});
+    EXPECT_EQ(r.transcript.last(), "message\tbackupkit\tBackup Complete\tOK (default)");
+    EXPECT_EQ(entries("C:\\Data\\lumt.zip"),
+              (QStringList{"fi0000.dat", "fi0001.dat", "fi0002.dat", "fi0002.dat.~Fresh1", "fi0003.dat",
+                           "fi0004.dat", "pe0001.dat", "sy0001.dat"}));
+    EXPECT_FALSE(QFile::exists(data + "/fi0001.dat.~YIsJK7"));
+    EXPECT_FALSE(QFile::exists(data + "/lumt.zip.~a1B2c3"));
+    EXPECT_TRUE(QFile::exists(data + "/fi0002.dat.~Fresh1"));
 }
 
 } // namespace
