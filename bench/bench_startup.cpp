@@ -7,8 +7,9 @@
 // Two figures:
 //  - first start: a data folder that has only the export, so photoroster creates the page setup
 //    and the directory table and imports every household, then shows the idle main window and
-//    exits. Yardstick: the sqlite3 shell importing the same rows in one transaction plus the
-//    bare window. Goal: within 2x.
+//    exits. Yardstick: the sqlite3 shell's own CSV import (`.mode csv`, `.import`) of the same
+//    rows into a table of the same shape in one transaction, plus the bare window; the two are
+//    timed in turns, each going first every other round. Goal: within 2x.
 //  - start-up: the same folder again, the table already there. Yardstick: the bare window.
 //    Goal: within 2x.
 #include "bench_util.h"
@@ -72,25 +73,45 @@ int main(int argc, char** argv)
     ::setenv("LUMETRA_TRANSCRIPT", transcript.toLocal8Bit().constData(), 1);
     const QStringList command{photoroster, QStringLiteral("C:\\Bench\\DATA\\"), QStringLiteral("picdir.txt")};
 
-    // First starts, each in a data folder of its own that holds only the export, against the
-    // shell's import of the same rows plus the bare window.
+    // First starts, each in a data folder of its own that holds only the export, in turns with
+    // the shell's CSV import of the same rows plus the bare window.
     const std::vector<bench::Household> rows = bench::makeHouseholds(households);
     const QByteArray exportFile = bench::exportBytes(rows);
-    std::vector<double> firsts, shells, bares;
+    const QString csvName = QStringLiteral("households.csv");
+    bench::writeFile(scratch.root() + '/' + csvName, bench::householdsCsv(rows));
+    std::vector<double> firsts, shells, bares, yards, firstCpus, yardCpus;
     bench::timeProcess({bare}); // warm the file cache
     for (int i = 0; i <= runs; ++i) {
         const QString folder = QStringLiteral("FIRST%1").arg(i);
         bench::writeFile(scratch.driveC() + "/Bench/" + folder + "/SY0001.DAT", QByteArray());
         bench::writeFile(scratch.driveC() + "/Bench/" + folder + "/Picture/picdir.txt", exportFile);
-        const double first = bench::timeProcess(
-            {photoroster, QStringLiteral("C:\\Bench\\%1\\").arg(folder), QStringLiteral("picdir.txt")});
-        const double shell = bench::sqliteShellImport(rows, scratch.root());
-        const double bareMs = bench::timeProcess({bare});
-        if (i == 0)
-            continue; // warm-up
+        double first = 0, shell = 0, bareMs = 0, firstCpu = 0, shellCpu = 0, bareCpu = 0;
+        bench::inTurns(
+            i,
+            [&] {
+                first = bench::timeProcess(
+                    {photoroster, QStringLiteral("C:\\Bench\\%1\\").arg(folder), QStringLiteral("picdir.txt")}, {},
+                    {}, &firstCpu);
+            },
+            [&] {
+                shell = bench::sqliteShellCsvImport(scratch.root(), csvName, &shellCpu);
+                bareMs = bench::timeProcess({bare}, {}, {}, &bareCpu);
+            });
+        if (i == 0) {
+            // Warm-up; and a yardstick that imported less would flatter nobody but the shell.
+            const int imported = bench::sqliteShellRowCount(scratch.root());
+            if (imported != households) {
+                std::fprintf(stderr, "the shell imported %d of %d households\n", imported, households);
+                return 1;
+            }
+            continue;
+        }
         firsts.push_back(first);
         shells.push_back(shell);
         bares.push_back(bareMs);
+        yards.push_back(shell + bareMs);
+        firstCpus.push_back(firstCpu);
+        yardCpus.push_back(shellCpu + bareCpu);
     }
     if (reportMessages(transcript, "the first starts"))
         return 1;
@@ -125,12 +146,21 @@ int main(int argc, char** argv)
     if (reportMessages(transcript, "the timed starts"))
         return 1;
 
-    const double f = bench::median(firsts), sh = bench::median(shells), fb = bench::median(bares);
-    std::printf("households:                    %d (median of %d runs)\n", households, runs);
-    std::printf("sqlite3 shell import:          %8.1f ms\n", sh);
-    std::printf("bare Qt window:                %8.1f ms\n", fb);
-    std::printf("photoroster first start:       %8.1f ms\n", f);
-    std::printf("ratio first start / (shell + bare): %5.2f  (goal: 2.00 or less)\n", f / (sh + fb));
+    // The ratio of each round's pair, so that a round the machine slowed counts against both.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < firsts.size(); ++i)
+        ratios.push_back(firsts[i] / yards[i]);
+    std::printf("households:                    %d (median of %d runs, in turns)\n", households, runs);
+    std::printf("sqlite3 shell .import (csv):   %8.1f ms\n", bench::median(shells));
+    std::printf("bare Qt window:                %8.1f ms\n", bench::median(bares));
+    std::printf("shell .import + bare window:   %8.1f ms\n", bench::median(yards));
+    std::printf("photoroster first start:       %8.1f ms\n", bench::median(firsts));
+    std::printf("ratio first start / (shell .import + bare): %5.2f  (median of the rounds' ratios %.2f to %.2f; goal: 2.00 or less)\n",
+                bench::median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    // CPU time leaves out the waits for the disk and for other programs' turns on the processor.
+    std::printf("cpu time: first start %.1f ms, shell .import + bare %.1f ms, ratio %.2f\n",
+                bench::median(firstCpus), bench::median(yardCpus), bench::median(firstCpus) / bench::median(yardCpus));
     std::printf("\n");
 
     const double p = bench::median(prog), b = bench::median(yard);

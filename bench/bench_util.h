@@ -123,6 +123,7 @@ struct Spawned {
     bool started = false;
     int status = 0;       // the wait status
     double seconds = 0;   // wall time
+    double cpuSeconds = 0; // the child's user plus system time
     long peakKb = 0;      // the child's peak resident memory
     int exitCode() const { return started && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
     bool ok() const { return exitCode() == 0; }
@@ -173,12 +174,15 @@ inline Spawned spawnProcess(const std::vector<std::string>& argv, const SpawnOpt
     r.started = true;
     r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     r.peakKb = ru.ru_maxrss;
+    r.cpuSeconds = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     return r;
 }
 
 // Runs a program to its end (stdin from `stdinFile` when given, output discarded, in `cwd` when
-// given) and returns its wall time in milliseconds; exits the benchmark when it cannot run or fails.
-inline double timeProcess(const QStringList& argv, const QString& stdinFile = {}, const QString& cwd = {})
+// given) and returns its wall time in milliseconds (its CPU time in `cpuMs` when given); exits the
+// benchmark when it cannot run or fails.
+inline double timeProcess(const QStringList& argv, const QString& stdinFile = {}, const QString& cwd = {},
+                          double* cpuMs = nullptr)
 {
     std::vector<std::string> args;
     for (const QString& a : argv)
@@ -195,6 +199,8 @@ inline double timeProcess(const QStringList& argv, const QString& stdinFile = {}
         std::fprintf(stderr, "%s failed (status %d)\n", args[0].c_str(), s.status);
         std::exit(2);
     }
+    if (cpuMs)
+        *cpuMs = s.cpuSeconds * 1000;
     return s.seconds * 1000;
 }
 
@@ -266,6 +272,60 @@ inline double sqliteShellImport(const std::vector<Household>& rows, const QStrin
     writeFile(script, sql);
     QFile::remove(db);
     return timeProcess({"sqlite3", db}, script);
+}
+
+// The table of the baseline in a CSV file for the shell's import: one line per household in the
+// table's field order, every field quoted (quotes doubled), UTF-8, the picture name included.
+inline QByteArray householdsCsv(const std::vector<Household>& rows)
+{
+    auto field = [](const QString& s) { return '"' + QString(s).replace("\"", "\"\"").toUtf8() + '"'; };
+    QByteArray out;
+    out.reserve(int(rows.size()) * 140);
+    for (const Household& h : rows) {
+        out += field(h.houseid) + ',' + field(h.line1) + ',' + field(h.line2) + ',' + field(h.line3) + ',' +
+               field(h.line4) + ',' + field(h.last) + ',' + field(h.first) + ',' +
+               field("h" + h.houseid + ".jpg") + '\n';
+    }
+    return out;
+}
+
+// The faster baseline: the same table as sqliteShellImport's, filled by the shell's own CSV
+// import (`.mode csv`, `.import`) in one transaction, with the same default settings. The CSV file
+// `csvName` must lie in `workDir` (see householdsCsv). Returns the shell's wall time in ms (its CPU
+// time in `cpuMs` when given).
+inline double sqliteShellCsvImport(const QString& workDir, const QString& csvName, double* cpuMs = nullptr)
+{
+    const QByteArray sql =
+        "CREATE TABLE \"data\" (\"houseid\" VARCHAR(10) NOT NULL PRIMARY KEY, \"line1\" VARCHAR(40), "
+        "\"line2\" VARCHAR(40), \"line3\" VARCHAR(40), \"line4\" VARCHAR(40), "
+        "\"Last\" VARCHAR(22) NOT NULL, \"First\" VARCHAR(22) NOT NULL, \"picid\" VARCHAR(22));\n"
+        "CREATE INDEX \"byName\" ON \"data\" (\"Last\" COLLATE NOCASE, \"First\" COLLATE NOCASE);\n"
+        ".mode csv\n"
+        "BEGIN;\n"
+        ".import " + csvName.toUtf8() + " data\n"
+        "COMMIT;\n";
+    const QString script = workDir + "/import-csv.sql";
+    const QString db = workDir + "/baseline-csv.db";
+    writeFile(script, sql);
+    QFile::remove(db);
+    return timeProcess({"sqlite3", db}, script, workDir, cpuMs);
+}
+
+// Rows in the baseline's table after an import; -1 when the shell cannot tell.
+inline int sqliteShellRowCount(const QString& workDir)
+{
+    QTemporaryDir out;
+    const QString result = out.path() + "/count.txt";
+    std::vector<std::string> argv{"sh", "-c", "sqlite3 baseline-csv.db 'SELECT count(*) FROM data' > " +
+                                                  result.toStdString()};
+    SpawnOptions o;
+    o.cwd = workDir.toStdString();
+    if (!spawnProcess(argv, o).ok())
+        return -1;
+    QFile f(result);
+    bool ok = false;
+    const int n = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt(&ok) : -1;
+    return ok ? n : -1;
 }
 
 } // namespace bench

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QStringBuilder>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -216,7 +217,7 @@ bool AppendHousehold(Table* t, const QStringList& f)
 {
     t->append();
     t->setValue(QStringLiteral("houseid"), f[0]);
-    t->setValue(QStringLiteral("picid"), QStringLiteral("h") + f[0] + QStringLiteral(".jpg"));
+    t->setValue(QStringLiteral("picid"), QString(u'h' % f[0] % u".jpg"));
     t->setValue(QStringLiteral("Last"), f[1]);
     t->setValue(QStringLiteral("First"), f[2]);
     t->setValue(QStringLiteral("Line1"), f[3]);
@@ -286,6 +287,8 @@ void TWorkGrid::New_DatabaseClick()
     WithEndSteps(
         [&] {
             const QStringList lines = plat::loadLines(ExportFile);
+            // The grid takes the rows when a message shows or the import ends, not every value.
+            plat::db::ControlsDisabled quiet(t);
             for (const QString& line : lines) {
                 const QStringList f = suite::readQuoteComma(line, 7, suite::kHouseholdExport);
                 if (f[3].isEmpty()) {
@@ -307,6 +310,7 @@ void TWorkGrid::UpdateClick()
     WithEndSteps(
         [&] {
             const QStringList lines = plat::loadLines(ExportFile);
+            plat::db::ControlsDisabled quiet(t);
             for (const QString& line : lines) {
                 const int c = plat::Pos(QStringLiteral(","), line);
                 const QString key = plat::Copy(line, 2, c - 3);

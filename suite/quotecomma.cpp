@@ -27,6 +27,23 @@ QString readQuoted(const QString& line, qsizetype& pos)
     return QString();
 }
 
+// Position of the first `","` at or after `from`, or -1: each comma found is looked at with its
+// two neighbours.
+qsizetype findSeparator(QStringView line, qsizetype from)
+{
+    const qsizetype len = line.size();
+    qsizetype c = from + 1;
+    while (c + 1 < len) {
+        c = line.indexOf(QChar(u','), c);
+        if (c < 0 || c + 1 >= len)
+            return -1;
+        if (line[c - 1] == u'"' && line[c + 1] == u'"')
+            return c - 1;
+        ++c;
+    }
+    return -1;
+}
+
 } // namespace
 
 QStringList readQuoteComma(const QString& line, int count, const QuoteCommaRule& rule)
@@ -46,12 +63,11 @@ QStringList readQuoteComma(const QString& line, int count, const QuoteCommaRule&
         return fields;
     }
 
-    static const QString separator = QStringLiteral("\",\"");
     const qsizetype len = line.size();
     qsizetype pos = 0;  // the field's opening quote
     for (int k = 0; k < count - 1; ++k) {
         const qsizetype from = pos + (rule.searchFromOpeningQuote ? 0 : 1);
-        const qsizetype t = from < len ? line.indexOf(separator, from) : -1;
+        const qsizetype t = from < len ? findSeparator(line, from) : -1;
         if (t < 0) {
             fields.append(QString());
             pos += rule.skipWithoutSeparator;

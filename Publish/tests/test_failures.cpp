@@ -101,7 +101,11 @@ TEST_F(FailureTable, EveryRow)
          {"500 QUIT not understood. 0"}, kAll, false},
         {"parameter request fails", {},
          {"Empty reply from server 0"}, kAll, true, false, {}, {"drop"}},
-        {"parameter script answers 404", {}, {}, kAll, true, true, {}, {"404"}},
+        // The web host did not take the parameters: said as a failed request is.
+        {"parameter script answers 404", {},
+         {"The server answered HTTP/1.0 404 Not Found 0"}, kAll, true, false, {}, {"404"}},
+        {"parameter script answers 500", {},
+         {"The server answered HTTP/1.0 500 Internal Server Error 0"}, kAll, true, false, {}, {"500"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -6,6 +6,7 @@
 #include <plat/testkit/programrun.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -32,10 +33,10 @@ protected:
     QString work() const { return env.drive('C') + "/Work"; }
 
     using Result = plat::test::ProgramRun;
-    Result run(const QStringList& args, const QStringList& script)
+    Result run(const QStringList& args, const QStringList& script, const QString& limits = "10000,1,10")
     {
         plat::test::RunOptions o;
-        o.environment = {{"LUMETRA_NET_LOOPBACK_ONLY", "1"}, {"LUMETRA_NET_LIMITS", "10000,1,10"}};
+        o.environment = {{"LUMETRA_NET_LOOPBACK_ONLY", "1"}, {"LUMETRA_NET_LIMITS", limits}};
         return plat::test::runProgram(env, qEnvironmentVariable("PUBLISH_EXE"), script, args, work(), o);
     }
 
@@ -73,6 +74,26 @@ TEST_F(ProcessTest, RefusedLoginEndsTheProgram)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.transcript.value(2), "message\tPublish\tInvalid Username or Password\tOK");
     EXPECT_EQ(r.transcript.size(), 3);
+    EXPECT_TRUE(http.requests().isEmpty());
+}
+
+// A script closes the window while the web host keeps the login waiting: the exchange stops at
+// once, nothing further is shown, and the program ends, long before the host's silence would
+// fail on its own.
+TEST_F(ProcessTest, ScriptedCloseDuringAStalledExchange)
+{
+    ftp.setFaults({"USER silent"});
+    QElapsedTimer t;
+    t.start();
+    const Result r = run({"C:\\Web\\", "1", "2", "3", "4", "5"}, {"text webuser", "text s3cret", "close"},
+                         "10000,1,60");
+    EXPECT_LT(t.elapsed(), 30000);   // the silence alone would hold the job for a minute
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.transcript, (QStringList{"input\tUser ID needed\tEnter User ID: \twebuser",
+                                         "input\tPassword needed\tEnter password: \ts3cret",
+                                         "close\tPublishing Lumetra Web\t\tOK",
+                                         "message\tPublish\tInvalid Username or Password\tOK (quit)"}));
+    EXPECT_EQ(ftp.commands(), QList<QByteArray>{"USER webuser"});
     EXPECT_TRUE(http.requests().isEmpty());
 }
 

@@ -141,5 +141,30 @@ TEST_F(PublishTest, CloseWhileTheJobWaits)
     EXPECT_TRUE(http().requests().isEmpty());
 }
 
+// Close while the host keeps back its word on a file it has taken whole: the job waits only a
+// short grace for it, then runs to its end at once as Close says: nothing further is shown or
+// sent, and the job is not complete.
+TEST_F(PublishTest, CloseWhileAStoreIsNotAnswered)
+{
+    plat::net::setLimits({10000, 1, 60, 1000});
+    ftp().setFaults({"STOR hold"});
+    onCommand("STOR", 1, [this] { form->b_close->click(); });
+    QElapsedTimer t;
+    t.start();
+    run();
+    EXPECT_LT(t.elapsed(), 20000);   // the low-speed window alone would take 60 seconds
+    EXPECT_TRUE(plat::App::quitRequested());
+    for (const auto& s : dialogs->shown()) {
+        if (s.kind != QLatin1String("input")) {
+            EXPECT_EQ(s.answer, "OK (quit)") << s.text.toStdString();
+        }
+    }
+    EXPECT_EQ(commands(), (QStringList{"USER webuser", "PASS s3cret", "TYPE L 8", "PWD", "CWD public_html"}
+                           + upload("index.html", 100)));
+    EXPECT_EQ(ftp().file("public_html/index.html"), pageSet().first().bytes);
+    EXPECT_EQ(status(), kNotComplete);
+    EXPECT_TRUE(http().requests().isEmpty());
+}
+
 } // namespace
 } // namespace pubtest

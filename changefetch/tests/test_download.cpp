@@ -354,6 +354,44 @@ TEST_F(DownloadTest, FailedChangeRequest)
     EXPECT_FALSE(plat::App::quitRequested());
 }
 
+// The low-speed floor, its production number of bytes in a window shortened to 2 seconds: a
+// server that trickles two bytes a second fails like a silent one, with the same message, both
+// tries, and the earlier change file stays; a slow but real link of 4 KB a second brings the
+// whole file.
+TEST_F(DownloadTest, TrickleFailsLikeSilenceWhileASlowLinkCompletes)
+{
+    plat::http::setLimits({2000, plat::http::Limits{}.lowSpeedBytes, 2});
+    QByteArray changes;
+    for (int i = 0; changes.size() < 10000; ++i)
+        changes += "\"" + QByteArray::number(i) + "\",\"Church " + QByteArray::number(i) + "\"\r\n";
+    const QString tooSlow = "Operation too slow. Less than 1024 bytes transferred in the last 2 seconds";
+    const struct { const char* mode; QByteArray body; bool completes; } cases[] = {
+        {"silent", kChanges, false},
+        {"drip 0.5", kChanges, false},   // over 20 seconds of it, unless cut off
+        {"drip 0.1 400", changes, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        server.clearLog();
+        server.setFixture("changes.php", c.body);
+        server.setFault("changes.php", {c.mode});
+        env.writeFile(work() + "/_chdown.txt", "earlier changes");
+        start(kArgs);
+        EXPECT_EQ(workFiles(), QStringList{"_chdown.txt"});
+        if (c.completes) {
+            EXPECT_TRUE(dialogs->shown().isEmpty()) << shown().join('\n').toStdString();
+            EXPECT_EQ(server.requests().size(), 2);
+            EXPECT_TRUE(fileBytes("_chdown.txt") == c.body);
+            EXPECT_EQ(memo(), QStringList{connectedLine()} + kClosing);
+        } else {
+            EXPECT_EQ(shown(), QStringList{"error|changefetch|" + tooSlow + "|OK (default)"});
+            EXPECT_EQ(server.requests().size(), 3);
+            EXPECT_EQ(fileBytes("_chdown.txt"), "earlier changes");
+            EXPECT_EQ(memo(), QStringList{connectedLine()});
+        }
+    }
+}
+
 // Every resize repeats the whole run; the change file is written again.
 TEST_F(DownloadTest, EveryResizeRepeatsTheRun)
 {

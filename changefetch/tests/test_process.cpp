@@ -129,8 +129,8 @@ TEST_F(ProcessTest, SilentChangeScriptEndsInTheTimeBound)
     EXPECT_LT(t.elapsed(), 15000);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(server.requests().size(), 3);
-    EXPECT_EQ(r.transcript, (QStringList{"error\tchangefetch\tOperation too slow. Less than 1 bytes/sec "
-                                         "transferred the last 1 seconds\tOK",
+    EXPECT_EQ(r.transcript, (QStringList{"error\tchangefetch\tOperation too slow. Less than 1 bytes "
+                                         "transferred in the last 1 seconds\tOK",
                                          "close\tWeb Download Process\t\tOK (default)"}));
     EXPECT_FALSE(QFile::exists(work() + "/_chdown.txt"));
 }

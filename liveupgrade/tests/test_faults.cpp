@@ -67,6 +67,12 @@ TEST_F(FaultTest, NothingChanges)
         {"404 for the archive", archive, {"404"}, {downloadFailed}},
         {"server stalls mid-body", archive, {"stall"}, {downloadFailed}},
         {"connection breaks mid-body", archive, {"close"}, {downloadFailed}},
+        // The production floor in a window shortened to 2 seconds: two bytes a second fail like
+        // silence (the 40 bytes would take 20 seconds).
+        {"server trickles two bytes a second", QByteArray("PK\x03\x04").leftJustified(40, 'z'),
+         {"drip 0.5"}, {downloadFailed}, kVersionInfo,
+         [](FaultTest&) { plat::http::setLimits({5000, plat::http::Limits{}.lowSpeedBytes, 2}); }, {},
+         [](FaultTest&) { plat::http::setLimits({5000, 1, 3}); }},
         {"archive lacks a listed file", archive, {"ok"},
          {question(kInstallQuestion, "Yes"), notInstalled("the archive lum_905u.zip has no file help.hlp")},
          "[Version9]\r\nVersion=805\r\nZipFileName=lum_905u\r\n"

@@ -5,6 +5,9 @@
 
 #include <plat/testkit/programrun.h>
 
+#include <QElapsedTimer>
+#include <QImage>
+
 using namespace lutest;
 
 namespace {
@@ -109,6 +112,30 @@ TEST_F(ProcessTest, WrongTokenDoesNothing)
               QStringList{"message\tliveupgrade\tThis application cannot be run by itself\tOK (default)"});
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(r.launched.isEmpty());
+}
+
+// A script presses Close while the archive download stalls (its grab a picture of the window
+// meanwhile): the download stops at once, nothing is installed, and the run ends as if the update
+// had been declined, long before the stall would fail on its own.
+TEST_F(ProcessTest, ScriptedCloseDuringAStalledDownload)
+{
+    server.setFault("lum_905u.zip", {"stall"});
+    const QString png = env.root() + "/downloading.png";
+    QElapsedTimer t;
+    t.start();
+    const Result r = run({"answer Yes", "grab " + png, "invoke b_cancel"});
+    EXPECT_LT(t.elapsed(), 30000);   // the stall alone would hold the run for a minute
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.transcript, (QStringList{kUpdate + "Yes", "grab\tUpdating Lumetra\t" + png + "\tOK",
+                                         "invoke\tUpdating Lumetra\tb_cancel\tOK",
+                                         "message\tliveupgrade\tError downloading file lum_905u.zip\tOK (quit)"}));
+    EXPECT_FALSE(QImage(png).isNull());
+    EXPECT_EQ(r.launched, (QStringList{program, "C:\\Lumetra\\lumt_af.set"}));
+    EXPECT_EQ(file(program + "/wexo.exe"), "old wexo 801");
+    EXPECT_EQ(file(program + "/Qel.ini"), "[General]\r\nVersion=801\r\n");
+    EXPECT_EQ(file(program + "/lumt_801.dic"), "report dictionary");
+    if (!qEnvironmentVariableIsEmpty("LIVEUPGRADE_KEEP_PNG"))
+        QFile::copy(png, qEnvironmentVariable("LIVEUPGRADE_KEEP_PNG"));
 }
 
 // A read-only target and a damaged entry: the message, both folders as they were, and the program

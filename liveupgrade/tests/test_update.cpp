@@ -526,6 +526,22 @@ TEST_F(RunTest, CloseDuringADownload)
     }
 }
 
+// A slow but real link, 4 KB a second, against the production floor in a window shortened to 2
+// seconds: an archive that takes longer than the window arrives whole and is installed.
+TEST_F(RunTest, SlowLinkCompletes)
+{
+    plat::http::setLimits({5000, plat::http::Limits{}.lowSpeedBytes, 2});
+    QList<ZipFile> files = kArchiveFiles;
+    files[0].data = "new wexo 805 " + QByteArray(12000, '5');
+    server.setFixture("lum_905u.zip", makeZip(files));
+    server.setFault("lum_905u.zip", {"drip 0.1 400"});
+    run({"answer Yes", "answer Yes"});
+    EXPECT_EQ(shown(), (QStringList{question(kUpdateQuestion, "Yes"), question(kInstallQuestion, "Yes")}));
+    EXPECT_TRUE(fileBytes(program + "/wexo.exe") == files[0].data);
+    EXPECT_EQ(qelVersion(), "805");
+    EXPECT_EQ(launched(), hostStarted());
+}
+
 // Without a launcher for wexo.exe the status line names what would have been started.
 TEST_F(RunTest, NoLauncher)
 {

@@ -3,6 +3,7 @@
 #include <plat/core/socket.h>
 #include <plat/core/wintext.h>
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QString>
 
@@ -62,6 +63,35 @@ QByteArray resolveIPv4(const QByteArray& host)
     ::freeaddrinfo(found);
     return QByteArray(text);
 }
+
+// The progress hook of an upload once its STOR is sent. The server has then opened (and emptied)
+// its copy, so a stop asked for from here on lets the file be sent whole; but a wait for the
+// server's word lasts at most quitGraceMs more, counted from the stop or from the end of the
+// sending, whichever came later. A server that never answers cannot hold a program asked to end.
+class StopGrace {
+public:
+    explicit StopGrace(const net::ProgressHook& asked) : asked_(asked) {}
+
+    void setSending(bool sending)
+    {
+        sending_ = sending;
+        if (!sending && stopped_.isValid())
+            stopped_.start();
+    }
+    net::ProgressHook hook()
+    {
+        return [this](qint64 done, qint64 total) {
+            if (asked_ && !asked_(done, total) && !stopped_.isValid())
+                stopped_.start();
+            return !stopped_.isValid() || sending_ || stopped_.elapsed() < net::limits().quitGraceMs;
+        };
+    }
+
+private:
+    const net::ProgressHook& asked_;
+    QElapsedTimer stopped_;   // valid once a stop was asked for
+    bool sending_ = false;
+};
 
 } // namespace
 
@@ -203,15 +233,12 @@ struct Client::Impl {
             if (r.isFailure())
                 throw ReplyError("PORT", r);
 
-            // Once STOR is sent the server has opened (and emptied) its file: a stop asked for from
-            // here on waits until the whole file is sent and answered, so the remote copy is never
-            // left cut short. The window is kept alive meanwhile; the next exchange stops.
+            // Once STOR is sent, a stop asked for lets the file be sent whole, so the remote copy is
+            // never left cut short, and waits a short grace for the server's word (StopGrace).
+            // The window is kept alive meanwhile; the next exchange stops at once.
             const net::ProgressHook& asked = hook ? hook : net::progressHook();
-            const net::ProgressHook finishFile = [&asked](qint64 done, qint64 total) {
-                if (asked)
-                    asked(done, total);
-                return true;
-            };
+            StopGrace grace(asked);
+            const net::ProgressHook finishFile = grace.hook();
             net::Meter meter(finishFile, total);
             send("STOR " + remoteName, meter);
             r = readReply(meter, &listener, &data);
@@ -232,6 +259,7 @@ struct Client::Impl {
             // A broken transfer is told after the server's reply, which comes even then and keeps
             // the connection in step.
             char block[kBlock];
+            grace.setSending(true);
             for (;;) {
                 const qint64 n = source.read(block, kBlock);
                 if (n < 0) {
@@ -249,6 +277,7 @@ struct Client::Impl {
                 }
             }
             data.close();
+            grace.setSending(false);
             if (broken.isEmpty())
                 meter.tick();   // the hook sees the whole file sent
 

@@ -76,8 +76,10 @@ public:
     // final reply is not 2xx, net::TransferError when the data connection cannot be made or
     // breaks, or `source` cannot be read; when the transfer broke, the server's reply is still
     // read (and a refusal in it is what is thrown), so the connection stays usable. The progress
-    // hook can stop it only until STOR is sent: after that the file is sent whole and answered,
-    // and the stop takes effect in the next exchange.
+    // hook can stop it at once only until STOR is sent: after that the file is sent whole, and
+    // each wait for the server (its data connection, its final reply) lasts at most
+    // Limits::quitGraceMs after the stop (or after the sending ended, when that came later); a
+    // server that has not answered by then fails the store as aborted.
     Reply store(QIODevice& source, const QByteArray& remoteName, qint64 total = -1);
 
     // QUIT and its reply; the connection is closed however that ends. Throws ReplyError for a

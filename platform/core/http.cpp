@@ -91,6 +91,7 @@ struct Transfer {
     BodyFile* file = nullptr;
     QString fileError;
     qint64 received = 0;
+    qint64 moved = 0;            // header and body bytes, for the low-speed floor
     QList<qint64> blocks;        // body blocks not yet reported to onPacket
     bool resolved = false;       // a socket was asked for: the name is resolved
     bool headerSeen = false;
@@ -114,6 +115,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     t->headerSeen = true;
+    t->moved += qint64(n);
     QByteArray line(data, qsizetype(n));
     if (line.startsWith("HTTP/")) {
         // A new reply (after a 100 Continue or a proxy's own reply) starts a new header.
@@ -146,6 +148,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     t->received += qint64(n);
+    t->moved += qint64(n);
     t->blocks.append(qint64(n));
     if (t->file) {
         if (!t->file->write(data, qint64(n))) {
@@ -220,6 +223,7 @@ public:
         else if (isConnectFailure(rc))
             stage(Stage::ConnectFailed);
     }
+    bool connected() const { return connected_; }
     qint64 total() const
     {
         curl_off_t total = -1;
@@ -332,9 +336,9 @@ Reply get(const QByteArray& url, const Options& options)
         curl_easy_setopt(e, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
         curl_easy_setopt(e, CURLOPT_PROXYPORT, long(options.proxyPort > 0 ? options.proxyPort : 80));
     }
+    // The low-speed floor is ours (the wait loop below), the same for every client: libcurl's own
+    // check averages its speed over a few seconds and would let a trickle through.
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, long(limits.lowSpeedBytes));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(limits.lowSpeedSeconds));
     curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
     curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
@@ -345,6 +349,11 @@ Reply get(const QByteArray& url, const Options& options)
     curl_multi_add_handle(h.multi, e);
     Reporter report(options, e, t);
     bool aborted = false;
+    QString tooSlow;
+    // The floor's window opens once the connection stands; until then the connect time-out rules.
+    net::SpeedFloor floor;
+    bool floorOpen = false;
+    qint64 counted = 0;
     int running = 1;
     while (running) {
         if (curl_multi_perform(h.multi, &running) != CURLM_OK)
@@ -357,11 +366,27 @@ Reply get(const QByteArray& url, const Options& options)
             aborted = true;
             break;
         }
+        if (!floorOpen && report.connected()) {
+            floor.restart();
+            floorOpen = true;
+        }
+        if (floorOpen) {
+            floor.add(t.moved - counted);
+            counted = t.moved;
+            try {
+                floor.check();
+            } catch (const net::TransferError& slow) {
+                tooSlow = slow.message();
+                break;
+            }
+        }
     }
 
     CURLcode rc = CURLE_OK;
     if (aborted) {
         rc = CURLE_ABORTED_BY_CALLBACK;
+    } else if (!tooSlow.isEmpty()) {
+        rc = CURLE_OPERATION_TIMEDOUT;
     } else {
         int left = 0;
         rc = CURLE_RECV_ERROR;
@@ -376,6 +401,8 @@ Reply get(const QByteArray& url, const Options& options)
             file.discard();
         if (aborted)
             throw TransferError(net::abortedText(), rc, true);
+        if (!tooSlow.isEmpty())
+            throw TransferError(tooSlow, rc);
         if (t.statusRejected)
             throw TransferError(QStringLiteral("The server answered %1")
                                     .arg(QString::fromLatin1(t.reply.statusLine)),

@@ -27,11 +27,18 @@ State& state()
     return s;
 }
 
+constexpr qint64 kSliceMs = 100;
+
 // "connectMs,lowSpeedBytes,lowSpeedSeconds"; a malformed value leaves the defaults.
 Limits limitsFromEnvironment()
 {
-    const auto v = plat::limitsFromEnvironment("LUMETRA_NET_LIMITS");
-    return v ? Limits{(*v)[0], (*v)[1], (*v)[2]} : Limits();
+    Limits l;
+    if (const auto v = plat::limitsFromEnvironment("LUMETRA_NET_LIMITS")) {
+        l.connectTimeoutMs = (*v)[0];
+        l.lowSpeedBytes = (*v)[1];
+        l.lowSpeedSeconds = (*v)[2];
+    }
+    return l;
 }
 
 } // namespace
@@ -50,9 +57,42 @@ Limits limits()
 
 QString tooSlowText(const Limits& l)
 {
-    return QStringLiteral("Operation too slow. Less than %1 bytes/sec transferred the last %2 seconds")
+    return QStringLiteral("Operation too slow. Less than %1 bytes transferred in the last %2 seconds")
         .arg(l.lowSpeedBytes)
         .arg(l.lowSpeedSeconds);
+}
+
+void SpeedFloor::restart()
+{
+    clock_.start();
+    recent_.clear();
+}
+
+void SpeedFloor::add(qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    const qint64 at = clock_.elapsed() / kSliceMs * kSliceMs;
+    if (!recent_.isEmpty() && recent_.last().atMs == at)
+        recent_.last().bytes += bytes;
+    else
+        recent_.append({at, bytes});
+}
+
+void SpeedFloor::check()
+{
+    const Limits l = limits();
+    const qint64 windowMs = qint64(l.lowSpeedSeconds) * 1000;
+    const qint64 now = clock_.elapsed();
+    if (now < windowMs)
+        return;
+    while (!recent_.isEmpty() && recent_.first().atMs + kSliceMs <= now - windowMs)
+        recent_.removeFirst();
+    qint64 moved = 0;
+    for (const Slice& s : recent_)
+        moved += s.bytes;
+    if (moved < l.lowSpeedBytes)
+        throw TransferError(tooSlowText(l));
 }
 
 void setProgressHook(ProgressHook hook) { state().hook = std::move(hook); }

@@ -1,8 +1,9 @@
 #pragma once
 // Rules shared by every network client of the platform (the HTTP client on libcurl, the FTP
 // client and anything else that opens a connection):
-//  - time bounds: a connect time-out, and a low-speed limit that also bounds the wait for a
-//    reply, so a server that accepts the connection and then stays silent cannot hold a program;
+//  - time bounds: a connect time-out, and a floor on the bytes moved in a sliding window that also
+//    bounds the wait for a reply, so a server that accepts the connection and then stays silent,
+//    or trickles a byte now and then, cannot hold a program;
 //  - the progress hook, called many times a second while a client waits or transfers: the GUI
 //    sets one that processes window events (repaint, Close) and stops the transfer once the
 //    program is asked to end; it is also asked once before a request starts, so no request
@@ -10,11 +11,14 @@
 //  - the loopback guard of tests: no packet to any address outside loopback.
 //
 // Environment, read on first use (process tests use it to shorten the bounds of a program):
-//   LUMETRA_NET_LIMITS="connectMs,lowSpeedBytes,lowSpeedSeconds"   e.g. "2000,1,2"
+//   LUMETRA_NET_LIMITS="connectMs,lowSpeedBytes,lowSpeedSeconds"   e.g. "2000,1,2" (connect
+//   within 2 s; fail once less than 1 byte moved in the last 2 s)
 //   LUMETRA_NET_LOOPBACK_ONLY=1 (LUMETRA_HTTP_LOOPBACK_ONLY=1 is the older spelling)
 #include <plat/core/errors.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -37,8 +41,14 @@ private:
 // Time bounds of every connection. The defaults suit production; tests shorten them.
 struct Limits {
     int connectTimeoutMs = 30000;   // to establish a connection (proxy or server)
-    int lowSpeedBytes = 1;          // an exchange slower than this many bytes a second ...
-    int lowSpeedSeconds = 60;       // ... for this long fails (covers a server that never answers)
+    // An exchange fails once fewer than lowSpeedBytes bytes moved in the last lowSpeedSeconds: a
+    // server that never answers, and one that trickles (a byte a second moves 60 in a minute),
+    // while a link of a few hundred bytes a second goes on.
+    int lowSpeedBytes = 1024;
+    int lowSpeedSeconds = 60;
+    // After the program is asked to end, how long an upload whose file the server has already
+    // opened may still wait for the server's word (see ftp::Client::store).
+    int quitGraceMs = 5000;
 };
 void setLimits(const Limits& limits);
 Limits limits();
@@ -46,6 +56,28 @@ Limits limits();
 void resetLimits();
 // The text of a low-speed failure (the same for every client).
 QString tooSlowText(const Limits& limits);
+
+// The low-speed rule of one exchange: the bytes it moved (either direction) in slices of 100 ms,
+// checked against the limits current at each check. Nothing fails before a whole window has
+// passed since the clock started.
+class SpeedFloor {
+public:
+    SpeedFloor() { restart(); }
+    // An empty window from now on.
+    void restart();
+    void add(qint64 bytes);
+    // Throws TransferError with tooSlowText when fewer than lowSpeedBytes moved in the last
+    // lowSpeedSeconds.
+    void check();
+
+private:
+    struct Slice {
+        qint64 atMs;
+        qint64 bytes;
+    };
+    QElapsedTimer clock_;
+    QList<Slice> recent_;
+};
 
 // Called while a client waits or transfers (bytes moved so far, total or -1 when unknown).
 // Returning false stops the exchange (TransferError with aborted()).

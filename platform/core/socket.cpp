@@ -19,7 +19,6 @@ namespace plat::net {
 namespace {
 
 constexpr int kPulseMs = 20;
-constexpr qint64 kSliceMs = 100;
 constexpr qint64 kReadBlock = 64 * 1024;
 
 QString systemText(int error)
@@ -83,11 +82,7 @@ void Meter::add(qint64 bytes)
     if (bytes <= 0)
         return;
     done_ += bytes;
-    const qint64 at = clock_.elapsed() / kSliceMs * kSliceMs;
-    if (!recent_.isEmpty() && recent_.last().atMs == at)
-        recent_.last().bytes += bytes;
-    else
-        recent_.append({at, bytes});
+    floor_.add(bytes);
 }
 
 void Meter::tick()
@@ -98,18 +93,7 @@ void Meter::tick()
 void Meter::check()
 {
     tick();
-    const Limits l = limits();
-    const qint64 windowMs = qint64(l.lowSpeedSeconds) * 1000;
-    const qint64 now = clock_.elapsed();
-    if (now < windowMs)
-        return;
-    while (!recent_.isEmpty() && recent_.first().atMs + kSliceMs <= now - windowMs)
-        recent_.removeFirst();
-    qint64 moved = 0;
-    for (const Slice& s : recent_)
-        moved += s.bytes;
-    if (moved < qint64(l.lowSpeedBytes) * l.lowSpeedSeconds)
-        throw TransferError(tooSlowText(l));
+    floor_.check();
 }
 
 void Meter::pulse(bool measureSpeed)

@@ -1,7 +1,7 @@
 #pragma once
 // TCP connections for the clients of our own (the FTP client), under the rules of net.h: every
 // wait calls the progress hook at least every 25 ms, connects are bounded by the connect time-out,
-// every other wait by the low-speed limit, and the loopback guard refuses other addresses.
+// every other wait by the low-speed floor, and the loopback guard refuses other addresses.
 // One Meter measures one exchange (a command and its reply, one upload); it must not outlive it,
 // since the low-speed clock counts from the Meter's creation.
 #include <plat/core/net.h>
@@ -25,8 +25,8 @@ public:
     void add(qint64 bytes);
     // Asks the hook; throws the aborted TransferError when it says stop.
     void tick();
-    // tick(), then fails with the low-speed text when fewer than lowSpeedBytes a second moved
-    // over the last lowSpeedSeconds (measured from the Meter's creation).
+    // tick(), then fails with the low-speed text when fewer than lowSpeedBytes moved in the last
+    // lowSpeedSeconds (measured from the Meter's creation).
     void check();
 
 private:
@@ -39,8 +39,7 @@ private:
     qint64 done_ = 0;
     QElapsedTimer clock_;
     qint64 lastPulseMs_ = -1;
-    struct Slice { qint64 atMs; qint64 bytes; };
-    QList<Slice> recent_;   // bytes moved per 100 ms slice, within the low-speed window
+    SpeedFloor floor_;
 };
 
 class Socket {

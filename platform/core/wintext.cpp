@@ -5,6 +5,7 @@
 #include <plat/core/winpath.h>
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,11 +53,30 @@ QString errnoText(int err)
 
 QString fromAnsi(const QByteArray& bytes)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        d[i] = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+    // Latin-1 but for 0x80..0x9F: Qt's Latin-1 conversion, then those bytes put right. Eight
+    // bytes at a time are looked at: a byte of that range has its top bit set and the next two
+    // clear.
+    if (bytes.isEmpty())
+        return QString(qsizetype(0), Qt::Uninitialized);
+    QString out = QString::fromLatin1(bytes);
+    const char* const s = bytes.constData();
+    const qsizetype n = bytes.size();
+    QChar* d = nullptr;
+    for (qsizetype i = 0; i < n; i += 8) {
+        if (n - i >= 8) {
+            quint64 w;
+            std::memcpy(&w, s + i, 8);
+            if ((w & ~(w << 1) & ~(w << 2) & 0x8080808080808080ULL) == 0)
+                continue;
+        }
+        for (qsizetype k = i; k < std::min(n, i + 8); ++k) {
+            const unsigned char b = static_cast<unsigned char>(s[k]);
+            if (b >= 0x80 && b < 0xA0) {
+                if (!d)
+                    d = out.data();
+                d[k] = QChar(kHigh[b - 0x80]);
+            }
+        }
     }
     return out;
 }
@@ -78,18 +98,23 @@ QByteArray toAnsi(const QString& text)
 QStringList splitLines(const QString& text)
 {
     QStringList lines;
+    const QStringView all(text);
+    const qsizetype n = all.size();
     qsizetype start = 0;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-        ++i;
+    // The next LF and the next CR, each found by Qt's fast search and looked for again only once
+    // passed.
+    qsizetype lf = all.indexOf(QChar(u'\n'));
+    qsizetype cr = all.indexOf(QChar(u'\r'));
+    while (lf >= 0 || cr >= 0) {
+        const qsizetype i = (cr < 0 || (lf >= 0 && lf < cr)) ? lf : cr;
+        lines.append(text.mid(start, i - start));
+        start = i + 1;
+        if (i == cr && lf == i + 1)
+            start = i + 2;  // CR LF
+        if (lf >= 0 && lf < start)
+            lf = all.indexOf(QChar(u'\n'), start);
+        if (cr >= 0 && cr < start)
+            cr = all.indexOf(QChar(u'\r'), start);
     }
     if (start < n)
         lines.append(text.mid(start));

@@ -29,6 +29,15 @@ void convertError(const QVariant& v, const QString& to)
 
 QVariant storedValue(const FieldDef& f, const QVariant& v)
 {
+    // Text into a text field, the common case: kept as it is when it fits.
+    if (f.type == FieldType::String && v.metaType().id() == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (s.isEmpty())
+            return QVariant();
+        if (f.size > 0 && s.size() > f.size)
+            return s.left(f.size);
+        return v;
+    }
     if (!v.isValid() || v.isNull())
         return QVariant();
     const bool isText = v.metaType().id() == QMetaType::QString;
@@ -104,7 +113,13 @@ void bindValue(Statement& st, int i, const FieldDef& f, const QVariant& v)
         return;
     }
     switch (f.type) {
-    case FieldType::String: st.bindText(i, v.toString()); return;
+    case FieldType::String:
+        // The buffer's values are text already: bound where they lie, without a copy.
+        if (v.metaType().id() == QMetaType::QString)
+            st.bindText(i, *static_cast<const QString*>(v.constData()));
+        else
+            st.bindText(i, v.toString());
+        return;
     case FieldType::Integer: st.bindInt(i, v.toLongLong()); return;
     case FieldType::Boolean: st.bindInt(i, v.toBool() ? 1 : 0); return;
     case FieldType::Float: st.bindDouble(i, v.toDouble()); return;

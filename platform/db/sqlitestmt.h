@@ -48,15 +48,8 @@ public:
     void bindNull(int i) { sqlite3_bind_null(stmt_, i + 1); }
     // As UTF-8, the file's own encoding: SQLite then compares and stores it without converting.
     // The bytes stay here, unchanged until the parameter is bound again, so SQLite need not copy
-    // them.
-    void bindText(int i, const QString& s)
-    {
-        if (size_t(i) >= texts_.size())
-            texts_.resize(size_t(i) + 1);
-        texts_[size_t(i)] = s.toUtf8();
-        const QByteArray& utf8 = texts_[size_t(i)];
-        sqlite3_bind_text(stmt_, i + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
-    }
+    // them; each parameter keeps its buffer, so binding row after row allocates nothing.
+    void bindText(int i, QStringView s);
     void bindInt(int i, qint64 v) { sqlite3_bind_int64(stmt_, i + 1, v); }
     void bindDouble(int i, double v) { sqlite3_bind_double(stmt_, i + 1, v); }
 
@@ -80,7 +73,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
-    std::vector<QByteArray> texts_;   // bound text, by parameter
+    std::vector<QByteArray> texts_;   // bound text, by parameter, as UTF-8
 };
 
 } // namespace plat::db

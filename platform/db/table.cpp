@@ -2,11 +2,33 @@
 // reading values and searching by key. Editing is in tableedit.cpp.
 #include <plat/db/tableimpl.h>
 
+#include <plat/core/commitpoint.h>
+
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace plat::db {
+
+namespace {
+
+// The cursors whose controls are disabled, told at every commit point what they hold back.
+QList<Table*>& quietCursors()
+{
+    static QList<Table*> list;
+    return list;
+}
+
+} // namespace
+
+void Table::sendAllWaitingSignals()
+{
+    // A receiver may close or destroy a cursor: each is looked up again before it is told.
+    const QList<Table*> cursors = quietCursors();
+    for (Table* t : cursors)
+        if (quietCursors().contains(t))
+            t->d->sendWaitingSignals();
+}
 
 Table::Table(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
@@ -20,6 +42,23 @@ Table::~Table()
     } catch (...) {
     }
     d->dropConnection();
+    quietCursors().removeAll(this);
+}
+
+void Table::disableControls()
+{
+    if (d->controlsDisabled++ == 0) {
+        quietCursors().append(this);
+        registerCommitHook(&sendAllWaitingSignals);
+    }
+}
+
+void Table::enableControls()
+{
+    if (d->controlsDisabled == 0 || --d->controlsDisabled > 0)
+        return;
+    quietCursors().removeAll(this);
+    d->sendWaitingSignals();
 }
 
 void Table::setDatabaseName(const QString& alias)
@@ -120,8 +159,8 @@ void Table::open()
     d->bof = true;
     d->eof = d->curId < 0;
     d->setState(State::Browse);
-    emit layoutReset();
-    emit currentChanged();
+    d->notifyLayout();
+    d->notifyCurrent();
 }
 
 void Table::close()
@@ -148,8 +187,8 @@ void Table::close()
     d->curId = -1;
     d->bof = d->eof = true;
     d->setState(State::Inactive);
-    emit layoutReset();
-    emit currentChanged();
+    d->notifyLayout();
+    d->notifyCurrent();
     if (!failure.isEmpty())
         throw DbError(DbError::General, failure);
 }
@@ -168,8 +207,8 @@ void Table::setIndexName(const QString& name)
     d->checkBrowseMode();
     d->setCurrentIndex(name);
     d->indexName = name;
-    emit layoutReset();
-    emit currentChanged();
+    d->notifyLayout();
+    d->notifyCurrent();
 }
 
 QString Table::indexName() const { return d->indexName; }
@@ -192,7 +231,7 @@ void Table::first()
     d->curId = d->order.empty() ? -1 : d->order.front();
     d->bof = true;
     d->eof = d->order.empty();
-    emit currentChanged();
+    d->notifyCurrent();
 }
 
 void Table::last()
@@ -202,7 +241,7 @@ void Table::last()
     d->curId = d->order.empty() ? -1 : d->order.back();
     d->eof = true;
     d->bof = d->order.empty();
-    emit currentChanged();
+    d->notifyCurrent();
 }
 
 void Table::next()
@@ -214,12 +253,12 @@ void Table::next()
         d->eof = true;
         if (n == 0)
             d->bof = true;
-        emit currentChanged();
+        d->notifyCurrent();
         return;
     }
     d->curId = d->order.at(pos + 1);
     d->bof = d->eof = false;
-    emit currentChanged();
+    d->notifyCurrent();
 }
 
 void Table::prior()
@@ -231,12 +270,12 @@ void Table::prior()
         d->bof = true;
         if (n == 0)
             d->eof = true;
-        emit currentChanged();
+        d->notifyCurrent();
         return;
     }
     d->curId = d->order.at(pos - 1);
     d->bof = d->eof = false;
-    emit currentChanged();
+    d->notifyCurrent();
 }
 
 bool Table::eof() const { return !d->active || d->eof; }
@@ -260,7 +299,7 @@ void Table::moveTo(int row)
     row = std::clamp(row, 0, n - 1);
     d->curId = d->order.at(row);
     d->bof = d->eof = false;
-    emit currentChanged();
+    d->notifyCurrent();
 }
 
 QVariant Table::value(const QString& field) const
@@ -305,8 +344,8 @@ void Table::refresh()
     d->forgetFound();
     d->order.markDirty();
     d->ensureOrder();
-    emit layoutReset();
-    emit currentChanged();
+    d->notifyLayout();
+    d->notifyCurrent();
 }
 
 bool Table::findKey(const QVariantList& keys)
@@ -318,7 +357,7 @@ bool Table::findKey(const QVariantList& keys)
         return false;
     d->curId = id;
     d->bof = d->eof = false;
-    emit currentChanged();
+    d->notifyCurrent();
     return true;
 }
 
@@ -333,7 +372,7 @@ void Table::findNearest(const QVariantList& keys)
         return;
     d->curId = id;
     d->bof = d->eof = false;
-    emit currentChanged();
+    d->notifyCurrent();
 }
 
 QVariantList Table::recordAt(int row) const
@@ -364,7 +403,7 @@ bool Table::gotoRecordId(qint64 id)
         return false;
     d->curId = id;
     d->bof = d->eof = false;
-    emit currentChanged();
+    d->notifyCurrent();
     return true;
 }
 

@@ -82,6 +82,14 @@ public:
     void deleteRecord();
     void refresh();
 
+    // Like the original dataset's DisableControls and EnableControls (calls nest): while the
+    // controls are disabled, the signals below wait, and each that waited is sent once when the
+    // last enableControls comes, or sooner at a commit point (before any message, after every
+    // handler), so that a grid never shows old rows behind a message box. A program posting
+    // thousands of rows then signals its grid once, not for every value.
+    void disableControls();
+    void enableControls();
+
     // Key search on the current index: exact match becomes current (true), else the cursor stays.
     bool findKey(const QVariantList& keys);
     // First row whose key is >= the given values (partial keys allowed); last row when none.
@@ -106,8 +114,22 @@ signals:
     void layoutReset();       // rows were added, removed or reordered; the table opened or closed
 
 private:
+    static void sendAllWaitingSignals();
+
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// The controls of a table disabled for a scope.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(Table* table) : table_(table) { table_->disableControls(); }
+    ~ControlsDisabled() { table_->enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    Table* table_;
 };
 
 } // namespace plat::db

@@ -13,7 +13,7 @@ void Table::setValue(const QString& field, const QVariant& v)
         throw DbError(DbError::NotEditing, QStringLiteral("Dataset not in edit or insert mode."));
     d->buffer[i] = storedValue(d->fields[i], v);
     d->isModified = true;
-    emit currentChanged();
+    d->notifyCurrent();
 }
 
 State Table::state() const { return d->state; }
@@ -28,8 +28,8 @@ void Table::append()
     d->buffer = d->blankRecord();
     d->isModified = false;
     d->setState(State::Insert);
-    emit layoutReset();
-    emit currentChanged();
+    d->notifyLayout();
+    d->notifyCurrent();
 }
 
 void Table::insert()
@@ -42,8 +42,8 @@ void Table::insert()
     d->buffer = d->blankRecord();
     d->isModified = false;
     d->setState(State::Insert);
-    emit layoutReset();
-    emit currentChanged();
+    d->notifyLayout();
+    d->notifyCurrent();
 }
 
 void Table::edit()
@@ -59,7 +59,7 @@ void Table::edit()
     d->buffer = d->record(d->curId);
     d->isModified = false;
     d->setState(State::Edit);
-    emit currentChanged();
+    d->notifyCurrent();
 }
 
 void Table::post()
@@ -104,7 +104,12 @@ void Table::post()
             ++d->knownRows;
     }
     qry.reset();
-    d->cache.insert(d->curId, d->buffer);
+    // An edited row's values replace what was read; a new row is read when it is asked for (an
+    // import asks for none of its rows), under an id that a deleted row may have had before.
+    if (inserting)
+        d->cache.remove(d->curId);
+    else
+        d->remember(d->curId, d->buffer);
     d->forgetFound();
     if (reordered)
         d->order.markDirty();
@@ -113,8 +118,8 @@ void Table::post()
     d->bof = d->eof = false;
     d->setState(State::Browse);
     if (reordered)
-        emit layoutReset();
-    emit currentChanged();
+        d->notifyLayout();
+    d->notifyCurrent();
 }
 
 void Table::cancel()
@@ -129,8 +134,8 @@ void Table::cancel()
     d->isModified = false;
     d->setState(State::Browse);
     if (inserting)
-        emit layoutReset();
-    emit currentChanged();
+        d->notifyLayout();
+    d->notifyCurrent();
 }
 
 void Table::deleteRecord()
@@ -168,8 +173,8 @@ void Table::deleteRecord()
         d->curId = d->order.at(std::min(std::max(pos, 0), d->order.size() - 1));
         d->bof = d->eof = false;
     }
-    emit layoutReset();
-    emit currentChanged();
+    d->notifyLayout();
+    d->notifyCurrent();
 }
 
 bool Table::modified() const { return d->isModified; }

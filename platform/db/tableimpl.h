@@ -15,6 +15,9 @@
 #include <QHash>
 #include <QSqlDatabase>
 
+#include <utility>
+#include <vector>
+
 namespace plat::db {
 
 using Record = QVector<QVariant>;
@@ -35,7 +38,13 @@ struct Table::Impl : PendingTransaction {
     QSqlDatabase db;
     QString winFile;
     QList<FieldDef> fields;
-    mutable QHash<QString, int> fieldCache;  // field name as a program spells it -> position
+    // Field names as the program spelled them, with their positions; each entry keeps its text
+    // alive, so a name lying where an entry's text lies is that name.
+    struct SpelledField {
+        QString name;
+        int position;
+    };
+    mutable std::vector<SpelledField> fieldCache;
     QList<IndexDef> indexes;
     QList<QList<int>> indexCols;   // field positions of each index
     int primary = -1;              // position of the primary index in `indexes`
@@ -127,14 +136,19 @@ struct Table::Impl : PendingTransaction {
     int fieldIndex(const QString& name) const
     {
         checkActive();
-        // Programs name the same few fields once per row: remember each spelling they use.
-        const auto known = fieldCache.constFind(name);
-        if (known != fieldCache.constEnd())
-            return *known;
+        // Programs name the same few fields once per row, mostly by the same literal: remember
+        // each spelling they use, and know a literal met before by where its text lies.
+        for (const SpelledField& k : fieldCache)
+            if (k.name.constData() == name.constData() && k.name.size() == name.size())
+                return k.position;
+        for (const SpelledField& k : fieldCache)
+            if (k.name == name)
+                return k.position;
         const int i = findField(fields, name);
         if (i < 0)
             throw DbError(DbError::NotFound, QStringLiteral("Field '%1' not found.").arg(name));
-        fieldCache.insert(name, i);
+        if (fieldCache.size() < 64)
+            fieldCache.push_back({name, i});
         return i;
     }
 
@@ -275,7 +289,47 @@ struct Table::Impl : PendingTransaction {
         if (state == s)
             return;
         state = s;
-        emit q->stateChanged();
+        notifyState();
+    }
+
+    // --- the controls' signals -----------------------------------------------------------
+    // While controls are disabled a signal waits; each waiting one is sent once, when the last
+    // enableControls comes or at a commit point (see sendWaitingSignals).
+    int controlsDisabled = 0;
+    bool stateWaiting = false, layoutWaiting = false, currentWaiting = false;
+
+    void notifyState()
+    {
+        if (controlsDisabled)
+            stateWaiting = true;
+        else
+            emit q->stateChanged();
+    }
+
+    void notifyLayout()
+    {
+        if (controlsDisabled)
+            layoutWaiting = true;
+        else
+            emit q->layoutReset();
+    }
+
+    void notifyCurrent()
+    {
+        if (controlsDisabled)
+            currentWaiting = true;
+        else
+            emit q->currentChanged();
+    }
+
+    void sendWaitingSignals()
+    {
+        if (std::exchange(stateWaiting, false))
+            emit q->stateChanged();
+        if (std::exchange(layoutWaiting, false))
+            emit q->layoutReset();
+        if (std::exchange(currentWaiting, false))
+            emit q->currentChanged();
     }
 
     // --- connection ----------------------------------------------------------------------

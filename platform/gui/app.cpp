@@ -173,9 +173,11 @@ App::App(int& argc, char** argv, const QString& title)
     QApplication::setQuitOnLastWindowClosed(false);
     s.quit = false;
     setTitle(title);
-    // While a network client waits, the windows repaint and take clicks; once the program is asked
-    // to end (Close, the close box), the transfer stops and no further one starts.
+    // While a network client waits, the windows repaint and take clicks (a script's idle lines
+    // too); once the program is asked to end (Close, the close box), the transfer stops and no
+    // further one starts.
     net::setProgressHook([](qint64, qint64) {
+        const InputPoint point(state().mainForm, true);
         processEvents();
         return !App::quitRequested();
     });

@@ -86,13 +86,14 @@ public:
 void processEvents();
 
 // A blocking step that services a shown window's messages while it works (a zip call behind its
-// progress window). While one lives, a LUMETRA_SCRIPT's idle lines (invoke, grab) act at the
-// step's message points as a user's clicks would, and grab pictures `window` when no modal dialog
-// or main window is there. Dialog answers still wait for their dialogs, and an exhausted script
-// ends the program only from the message loop.
+// progress window, a network transfer). While one lives, a LUMETRA_SCRIPT's idle lines (invoke,
+// grab, and close where `takesClose`) act at the step's message points as a user's clicks would:
+// an invoke of a control that is not visible waits for the message loop, like the other idle
+// verbs. grab pictures `window` when no modal dialog or main window is there. Dialog answers still
+// wait for their dialogs, and an exhausted script ends the program only from the message loop.
 class InputPoint {
 public:
-    explicit InputPoint(QWidget* window);
+    explicit InputPoint(QWidget* window, bool takesClose = false);
     ~InputPoint();
     InputPoint(const InputPoint&) = delete;
     InputPoint& operator=(const InputPoint&) = delete;

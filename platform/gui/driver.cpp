@@ -217,6 +217,7 @@ namespace {
 struct OpenInputPoint {
     QPointer<QWidget> window;
     int depth = 0;
+    bool takesClose = false;
 };
 
 QList<OpenInputPoint>& inputPoints()
@@ -233,6 +234,11 @@ QWidget* inputPointWindow()
         return nullptr;
     const OpenInputPoint& p = inputPoints().last();
     return p.depth == handlerDepth ? p.window.data() : nullptr;
+}
+
+bool inputPointTakesClose()
+{
+    return inputPointWindow() && inputPoints().last().takesClose;
 }
 
 namespace {
@@ -282,16 +288,22 @@ private:
         post([this, line] { runVerb(line); });
     }
 
-    // A blocking step that services its window's messages: the next idle verb runs here and now
-    // (the step is inside this timer's event already); dialog lines wait for their dialogs.
+    // A blocking step that services its window's messages: the next idle verb that a user could
+    // do there runs here and now (the step is inside this timer's event already); the others, and
+    // dialog lines, wait.
     void runAtInputPoint(ScriptQueue& queue)
     {
-        if (!inputPointWindow() || queue.lines.isEmpty() || isDialogVerb(scriptVerb(queue.lines.first())))
+        if (!inputPointWindow() || queue.lines.isEmpty())
             return;
-        const QString verb = scriptVerb(queue.lines.first());
-        if (verb != QLatin1String("invoke") && verb != QLatin1String("grab"))
+        const QString line = queue.lines.first();
+        const QString verb = scriptVerb(line);
+        const bool here = verb == QLatin1String("grab")
+                          || (verb == QLatin1String("close") && inputPointTakesClose())
+                          || (verb == QLatin1String("invoke") && clickable(scriptArgument(line)));
+        if (!here)
             return;
-        runVerb(queue.lines.takeFirst());
+        queue.lines.removeFirst();
+        runVerb(line);
     }
 
     template <class F>
@@ -326,6 +338,34 @@ private:
         return roots;
     }
 
+    // The action or button `invoke` would act on, and the window it was found in.
+    struct Target {
+        QWidget* root = nullptr;
+        QAction* action = nullptr;
+        QAbstractButton* button = nullptr;
+    };
+    static Target find(const QString& name)
+    {
+        for (QWidget* root : searchRoots()) {
+            QAction* action = root->findChild<QAction*>(name);
+            QAbstractButton* button = qobject_cast<QAbstractButton*>(root);
+            if (!button || button->objectName() != name)
+                button = root->findChild<QAbstractButton*>(name);
+            if (action || button)
+                return {root, action, button};
+        }
+        return {};
+    }
+
+    // Whether a user could click it now; one that is not there is left to invoke, which says so.
+    static bool clickable(const QString& name)
+    {
+        const Target t = find(name);
+        if (t.action)
+            return t.action->isVisible();
+        return !t.button || t.button->isVisible();
+    }
+
     // Whether the open modal dialog keeps input from `window`, as it keeps a user's clicks: an
     // application-modal dialog blocks every other window, a window-modal one the windows it
     // belongs to; neither blocks itself or a window of its own.
@@ -347,28 +387,23 @@ private:
 
     void invoke(const QString& name)
     {
-        for (QWidget* root : searchRoots()) {
-            QAction* action = root->findChild<QAction*>(name);
-            QAbstractButton* button = qobject_cast<QAbstractButton*>(root);
-            if (!button || button->objectName() != name)
-                button = root->findChild<QAbstractButton*>(name);
-            if (!action && !button)
-                continue;
-            const bool enabled = action ? action->isEnabled() : button->isEnabled();
-            const bool blocked = blockedByModal(root->window());
-            record(QStringLiteral("invoke"), captionOf(root->window()), name,
-                   blocked    ? QStringLiteral("blocked")
-                   : enabled ? QStringLiteral("OK")
-                              : QStringLiteral("disabled"));
-            if (!enabled || blocked)
-                return;
-            if (action)
-                action->trigger();
-            else
-                button->click();
+        const Target t = find(name);
+        if (!t.root) {
+            scriptError(QStringLiteral("invoke"), QString(), name, QStringLiteral("not found"));
             return;
         }
-        scriptError(QStringLiteral("invoke"), QString(), name, QStringLiteral("not found"));
+        const bool enabled = t.action ? t.action->isEnabled() : t.button->isEnabled();
+        const bool blocked = blockedByModal(t.root->window());
+        record(QStringLiteral("invoke"), captionOf(t.root->window()), name,
+               blocked    ? QStringLiteral("blocked")
+               : enabled ? QStringLiteral("OK")
+                          : QStringLiteral("disabled"));
+        if (!enabled || blocked)
+            return;
+        if (t.action)
+            t.action->trigger();
+        else
+            t.button->click();
     }
 
     void runVerb(const QString& line)
@@ -503,9 +538,9 @@ void kickDriver()
 
 namespace plat {
 
-InputPoint::InputPoint(QWidget* window)
+InputPoint::InputPoint(QWidget* window, bool takesClose)
 {
-    detail::inputPoints().append({window, detail::handlerDepth});
+    detail::inputPoints().append({window, detail::handlerDepth, takesClose});
     // The step's first message point looks at the script at once.
     detail::kickDriver();
 }

@@ -74,6 +74,8 @@ bool idle();
 // The innermost open InputPoint's window, when the step that opened it is the one running (no
 // handler or dialog above it); null otherwise.
 QWidget* inputPointWindow();
+// Whether that input point takes the script's close.
+bool inputPointTakesClose();
 
 // Reads LUMETRA_SCRIPT (if set) and starts the driver; a missing file or an invalid line ends the
 // process with exit code 2.

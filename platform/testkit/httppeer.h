@@ -40,7 +40,8 @@ public:
     }
     // Modes for the successive requests of /<name>: "ok", "404" (or any other status),
     // "nolength", "silent", "close", "stall" (half the body, then silence), "drop",
-    // "drip 0.05", "delay 1"; the last one holds for every later request.
+    // "drip 0.05" (a byte every 50 ms), "drip 0.1 400" (400 bytes every 100 ms), "delay 1"; the
+    // last one holds for every later request.
     void setFault(const QString& name, const QStringList& modes) const
     {
         write(root() + QLatin1Char('/') + name + QStringLiteral(".fault"), modes.join('\n').toUtf8());

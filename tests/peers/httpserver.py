@@ -19,7 +19,10 @@ at each request, so a test can change it while the server runs. Modes:
   stall         headers with the full Content-Length, half the body, then nothing more (the
                 connection stays open until the client gives up)
   drop          close the connection without any reply
-  drip SECONDS  send the headers, then the body one byte every SECONDS
+  drip SECONDS [BYTES]
+                send the headers, then the body BYTES (default 1) at a time, one piece every
+                SECONDS: "drip 1" trickles a byte a second, "drip 0.1 400" is a slow link of 4 KB
+                a second
   delay SECONDS wait, then answer as ok
 
 Usage: httpserver.py --root DIR --log FILE [--port-file FILE] [--port N]
@@ -147,10 +150,11 @@ class Handler(socketserver.BaseRequestHandler):
                 return
             if kind == "drip":
                 step = float(mode[1]) if len(mode) > 1 else 0.2
+                size = int(mode[2]) if len(mode) > 2 else 1
                 conn.sendall(head)
-                for i in range(len(body)):
+                for i in range(0, len(body), size):
                     time.sleep(step)
-                    conn.sendall(body[i:i + 1])
+                    conn.sendall(body[i:i + size])
                 return
             if kind == "delay":
                 time.sleep(float(mode[1]) if len(mode) > 1 else 1.0)

@@ -238,7 +238,7 @@ TEST_F(FtpTest, SilentServerEndsInTheBound)
         t.start();
         const std::string result = k.call ? outcome([&] { k.call(c); })
                                           : outcome([&] { c.connect("127.0.0.1", peer.port()); });
-        EXPECT_EQ(result, "transfer: Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
+        EXPECT_EQ(result, "transfer: Operation too slow. Less than 1 bytes transferred in the last 1 seconds");
         EXPECT_LT(t.elapsed(), 4000);
         EXPECT_FALSE(c.isConnected());
         EXPECT_EQ(outcome([&] { c.command("NOOP"); }), "transfer: Not connected");
@@ -293,6 +293,39 @@ TEST_F(FtpTest, StopDuringAnUploadFinishesTheFile)
     EXPECT_TRUE(peer.file("big.bin") == bytes);
     EXPECT_EQ(outcome([&] { c->command("PWD"); }), "aborted: Transfer aborted");
     EXPECT_FALSE(c->isConnected());
+}
+
+// A stop asked for once STOR is sent still lets the file go whole, but a server that then keeps
+// its word back is waited for only the grace after the stop, not the low-speed window: one that
+// never answers the STOR, and one that takes the whole file and never says so.
+TEST_F(FtpTest, AfterAStopAnUnansweredStoreWaitsOnlyTheGrace)
+{
+    const QByteArray bytes = binary(100 * 1024);
+    const struct { const char* fault; bool arrives; } cases[] = {
+        {"STOR silent", false},
+        {"STOR hold", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.fault);
+        FtpPeer peer;
+        peer.setFaults({k.fault});
+        // Only the STOR's exchange knows the file's size: the stop comes once STOR is sent.
+        auto c = login(peer, [](qint64, qint64 total) { return total < 0; });
+        c->command("TYPE L 8");
+        net::setLimits({10000, 1, 60, 2000});
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(outcome([&] { store(*c, bytes, "a.bin"); }), "aborted: Transfer aborted");
+        EXPECT_LT(t.elapsed(), 20000);   // the low-speed window alone would take 60 seconds
+        EXPECT_FALSE(c->isConnected());
+        if (k.arrives) {
+            QElapsedTimer w;
+            w.start();
+            while (peer.file("a.bin") != bytes && w.elapsed() < 10000)
+                QThread::msleep(20);
+            EXPECT_TRUE(peer.file("a.bin") == bytes);
+        }
+    }
 }
 
 // Sizes reach the hook during an upload.

@@ -87,7 +87,7 @@ TEST_F(FtpClientTest, FailureEventsByReplyAndKind)
         {"PORT reply 500 Active mode off.", [](plat::FtpClient& f) { f.Upload("index.html", "index.html"); },
          {"unsupported 9", "failure 9"}, "500 Active mode off."},
         {"PWD silent", [](plat::FtpClient& f) { f.CurrentDir(); }, {"failure 15"},
-         "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds"},
+         "Operation too slow. Less than 1 bytes transferred in the last 1 seconds"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fault.toStdString());
@@ -143,7 +143,7 @@ TEST_F(FtpClientTest, LoginEventAndConnectFailures)
     ftp.UserID.clear();
     plat::net::setLimits(kShort);
     EXPECT_EQ(outcome([&] { ftp.Connect(); }),
-              "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
+              "Operation too slow. Less than 1 bytes transferred in the last 1 seconds");
     EXPECT_EQ(events, QStringList());   // no login asked of a host that never greeted
     EXPECT_FALSE(ftp.Connected());
     EXPECT_EQ(peer.verbs(), (QStringList{"USER", "PASS", "PWD", "QUIT", "USER", "PASS"}));

@@ -126,7 +126,7 @@ TEST_F(SocketTest, SilentPeerEndsInTheLowSpeedBound)
     net::Meter meter([&](qint64, qint64) { ++ticks; return true; });
     t.start();
     EXPECT_EQ(failure([&] { s.readLine(meter); }),
-              "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds");
+              "Operation too slow. Less than 1 bytes transferred in the last 1 seconds");
     EXPECT_GE(t.elapsed(), 900);
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_GT(ticks, 20);   // the window was served all the while
@@ -137,7 +137,7 @@ TEST_F(SocketTest, SilentPeerEndsInTheLowSpeedBound)
 // 250 ms pause of the trickle does not end it.)
 TEST_F(SocketTest, LowSpeedIsMeasuredOverTheLastWindow)
 {
-    net::setLimits({500, 4, 2});
+    net::setLimits({500, 8, 2});
     Peer peer;
     net::Meter meter;
     net::Socket s = net::Socket::connectTo("127.0.0.1", peer.port(), meter);
@@ -148,7 +148,7 @@ TEST_F(SocketTest, LowSpeedIsMeasuredOverTheLastWindow)
         ::usleep(250 * 1000);
     }
     EXPECT_EQ(failure([&] { s.readLine(meter); }),
-              "Operation too slow. Less than 4 bytes/sec transferred the last 2 seconds");
+              "Operation too slow. Less than 8 bytes transferred in the last 2 seconds");
 }
 
 TEST_F(SocketTest, TheHookAbortsAWaitAndPreventsAConnect)

@@ -26,6 +26,10 @@ TEST(WinText, CodePageRoundTrip)
                           {0xE9, 0x00E9}, {0xFF, 0x00FF}};
     for (const Case& k : cases)
         EXPECT_EQ(text[k.byte].unicode(), k.ch) << int(k.byte);
+    // The same bytes at every offset from the start (the decoder looks at eight at a time).
+    for (int shift = 1; shift < 8; ++shift)
+        EXPECT_EQ(fromAnsi(QByteArray(shift, 'x') + all + QByteArray(shift, 'y')),
+                  QString(shift, u'x') + text + QString(shift, u'y')) << shift;
     // Outside the code page: "?", one per character (also for a surrogate pair).
     EXPECT_EQ(toAnsi(QString::fromUtf8("a\xe4\xb8\xad" "b\xf0\x9f\x98\x80" "c\xc4\x80")), "a?b?c?");
 }

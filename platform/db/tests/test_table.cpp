@@ -1,5 +1,6 @@
 // Local tables on SQLite: files, definitions, the cursor, key searches, commits and the
 // engine's alias configuration.
+#include <plat/core/commitpoint.h>
 #include <plat/core/errors.h>
 #include <plat/core/ini.h>
 #include <plat/db/table.h>
@@ -330,6 +331,40 @@ TEST_F(TableTest, ValuesAreCutToWidthAndBlankIsNull)
     }
 }
 
+// Field names reach the cursor as literals, as text built afresh for every call (whose memory the
+// next name may take over) and in any case; more spellings than the cursor remembers still find
+// their fields, and a name of no field still fails.
+TEST_F(TableTest, FieldNamesFoundHoweverTheyAreSpelled)
+{
+    auto t = directory();
+    t->open();
+    const QStringList names = {"houseid", "Line1", "LINE2", "line3", "lInE4", "Last", "first", "PicId"};
+    for (int row = 0; row < 3; ++row) {
+        t->append();
+        for (int k = 0; k < names.size(); ++k) {
+            // A fresh copy each time, in a spelling of its own every few rows.
+            const QString name = row == 1 ? QString::fromLatin1(names[k].toUpper().toLatin1())
+                                          : QString::fromLatin1(names[k].toLatin1());
+            t->setValue(name, QString("%1-%2").arg(row).arg(k));
+        }
+        t->post();
+    }
+    t->first();
+    for (int k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(t->asString(names[k]), QString("0-%1").arg(k));
+        EXPECT_EQ(t->asString(QString::fromLatin1(names[k].toLower().toLatin1())), QString("0-%1").arg(k));
+    }
+    for (int n = 0; n < 70; ++n) {  // more spellings than the cursor remembers
+        QString odd = names[n % names.size()];
+        for (int c = 0; c < odd.size(); ++c)
+            if ((n >> (c % 6)) & 1)
+                odd[c] = odd[c].isUpper() ? odd[c].toLower() : odd[c].toUpper();
+        EXPECT_EQ(t->asString(odd), QString("0-%1").arg(n % names.size())) << odd.toStdString();
+    }
+    EXPECT_THROW(t->value("Line5"), DbError);
+    EXPECT_THROW(t->value(QString::fromLatin1("line")), DbError);
+}
+
 TEST_F(TableTest, MissingRequiredValueNamesTheField)
 {
     auto t = directory();
@@ -410,6 +445,108 @@ TEST_F(TableTest, PostedRowsSurviveCloseAndReopen)
     t->first();
     EXPECT_EQ(t->textValue("Last"), "Name0");
     EXPECT_EQ(t->textValue("houseid"), "0");
+}
+
+// Text is stored as the UTF-8 that QString::toUtf8 writes, whatever the text before it in the same
+// field left in the post's buffers: longer and shorter values, one to four bytes a character, and
+// half a surrogate pair (cut off by the field's width), which becomes "?".
+TEST_F(TableTest, TextIsStoredAsItsUtf8RowAfterRow)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QStringList lines = {
+        "Members: Robert & Linda", "Al", QString::fromUtf8("M\xC3\xBCller \xE2\x82\xAC 12"),
+        QString::fromUtf8("\xE6\x9D\xB1\xE4\xBA\xAC"), emoji + " and " + emoji,
+        QString(39, 'x') + emoji, QString(QChar(0xDC00)) + "lone", ""};
+    auto t = directory();
+    t->open();
+    for (int i = 0; i < lines.size(); ++i) {
+        t->append();
+        t->setValue("houseid", QString::number(i));
+        t->setValue("Last", "L");
+        t->setValue("First", "F");
+        t->setValue("line1", lines[i]);
+        t->post();
+    }
+    t->close();
+
+    QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
+    raw.setDatabaseName(picture + "/Picture.db");
+    ASSERT_TRUE(raw.open());
+    {
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec("SELECT \"f1\", hex(\"f2\"), \"f2\" IS NULL FROM \"lum_data\" ORDER BY rowid"));
+        for (const QString& line : lines) {
+            ASSERT_TRUE(q.next());
+            SCOPED_TRACE(q.value(0).toString().toStdString());
+            if (line.isEmpty()) {
+                EXPECT_TRUE(q.value(2).toBool());
+                continue;
+            }
+            EXPECT_EQ(q.value(1).toString().toStdString(), line.left(40).toUtf8().toHex().toUpper().toStdString());
+        }
+        EXPECT_FALSE(q.next());
+    }
+    raw.close();
+    raw = QSqlDatabase();
+    QSqlDatabase::removeDatabase("raw");
+
+    t->open();
+    t->first();
+    EXPECT_EQ(t->asString("line1"), lines[0]);
+    t->moveTo(2);
+    EXPECT_EQ(t->asString("line1"), lines[2]);
+    t->moveTo(6);
+    EXPECT_EQ(t->asString("line1"), "?lone");
+}
+
+// With its controls disabled a cursor holds its signals back: each that waited comes once at a
+// commit point (before a message) and once more, if it waited again, when the controls are
+// enabled; the calls nest, and afterwards every change signals again at once.
+TEST_F(TableTest, DisabledControlsHearOfChangesAtCommitPointsAndWhenEnabled)
+{
+    auto t = directory();
+    t->open();
+    int state = 0, layout = 0, current = 0;
+    QObject::connect(t.get(), &Table::stateChanged, [&] { ++state; });
+    QObject::connect(t.get(), &Table::layoutReset, [&] { ++layout; });
+    QObject::connect(t.get(), &Table::currentChanged, [&] { ++current; });
+    auto counts = [&] { return std::vector<int>{state, layout, current}; };
+    auto reset = [&] { state = layout = current = 0; };
+
+    t->disableControls();
+    t->disableControls();
+    for (int i = 0; i < 3; ++i)
+        add(*t, QString::number(i), "Last", "First");
+    EXPECT_EQ(counts(), std::vector<int>({0, 0, 0}));
+    plat::commitPoint();
+    EXPECT_EQ(counts(), std::vector<int>({1, 1, 1}));
+    plat::commitPoint();  // nothing waited since
+    EXPECT_EQ(counts(), std::vector<int>({1, 1, 1}));
+
+    reset();
+    t->findKey({"1"});
+    t->enableControls();  // still disabled once
+    EXPECT_EQ(counts(), std::vector<int>({0, 0, 0}));
+    t->enableControls();
+    EXPECT_EQ(counts(), std::vector<int>({0, 0, 1}));
+    EXPECT_EQ(t->textValue("houseid"), "1");
+
+    reset();
+    t->edit();
+    t->setValue("Last", "Other");
+    EXPECT_EQ(counts(), std::vector<int>({1, 0, 2}));
+    t->cancel();
+    t->enableControls();  // one too many: no effect
+    EXPECT_EQ(t->state(), State::Browse);
+
+    // A cursor destroyed while its controls are disabled is forgotten by the commit points.
+    auto other = directory("Other");
+    other->open();
+    other->disableControls();
+    other.reset();
+    plat::commitPoint();
+    db::commitAll();
+    EXPECT_EQ(t->recordCount(), 3);
 }
 
 TEST_F(TableTest, FindKeyAndFindNearestFollowTheIndex)

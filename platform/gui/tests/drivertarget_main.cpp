@@ -96,6 +96,11 @@ void busyStep()
     stop->setObjectName(QStringLiteral("btnStop"));
     bool stopped = false;
     plat::onEvent(stop, &QPushButton::clicked, &busy, [&stopped] { stopped = true; });
+    // A button no user can see: a script's invoke of it waits for the message loop.
+    auto* hidden = new QPushButton(QStringLiteral("Hidden Stop"), &busy);
+    hidden->setObjectName(QStringLiteral("btnHiddenStop"));
+    hidden->setVisible(false);
+    plat::onEvent(hidden, &QPushButton::clicked, &busy, [&stopped] { stopped = true; });
     busy.show();
     QElapsedTimer t;
     t.start();

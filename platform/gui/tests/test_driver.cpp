@@ -193,6 +193,12 @@ TEST_F(Driver, ScriptsRunToTheirTranscript)
          {"invoke\tBusy Window\tbtnStop\tOK",
           "message\tDriver Target\tStopped\tOK",
           "close\tDriver Target\t\tOK (default)"}},
+        {"a blocking step's hidden button is not clicked at its message points",
+         {"--busy"},
+         {"invoke btnHiddenStop"},
+         2,
+         {"message\tDriver Target\tRan to the end\tOK (default)",
+          "invoke\t\tbtnHiddenStop\tnot found"}},
         {"during a blocking step a dialog line waits for its dialog, and an exhausted script waits "
          "for the message loop",
          {"--busy"},

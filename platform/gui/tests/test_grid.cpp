@@ -405,6 +405,31 @@ TEST_F(GridTest, KeyboardAppendsInsertsAndDeletes)
     EXPECT_EQ(shown(0, "Last"), "Baker");
 }
 
+// A program that posts with the grid's signals held back (an import): a message shown meanwhile
+// brings the grid up to the rows posted so far, as the event loop behind the box runs; the rows
+// posted after it reach the grid when the controls are enabled again.
+TEST_F(GridTest, HeldBackPostsReachTheGridBehindAMessageAndWhenEnabled)
+{
+    {
+        db::ControlsDisabled quiet(table.get());
+        add("4", "Dunn", "Al");
+        add("5", "Eames", "Bo");
+        settle();
+        EXPECT_EQ(grid.model()->rowCount(), 3);
+        showMessage("Error Reading picdir.txt.");
+        settle();
+        EXPECT_EQ(grid.model()->rowCount(), 5);
+        EXPECT_EQ(shown(grid.currentIndex().row(), "houseid"), "5");
+        add("6", "Fox", "Cy");
+        settle();
+        EXPECT_EQ(grid.model()->rowCount(), 5);
+    }
+    settle();
+    EXPECT_EQ(grid.model()->rowCount(), 6);
+    EXPECT_EQ(shown(grid.currentIndex().row(), "houseid"), "6");
+    EXPECT_EQ(dialogs.texts(), QStringList({"Error Reading picdir.txt."}));
+}
+
 TEST_F(GridTest, ManyPostsReachTheGridInOneUpdate)
 {
     QElapsedTimer timer;
