@@ -134,7 +134,8 @@ bool isDeadOwnersFile(const QByteArray& name)
         || !allOf(f[5], isHex))
         return false;
     const Identity& me = self();
-    if (f[1] != me.host)
+    // Without /proc nothing can be told of another process: everything is kept.
+    if (f[1] != me.host || me.start == "0")
         return false;
     if (f[2] != me.boot)
         return true;
@@ -468,9 +469,6 @@ bool StagedFile::close()
 {
     if (fd_ < 0)
         return true;
-    // The disk starts on the file now; the sync before its rename then finds less to wait for.
-    if (!synced_)
-        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     bool ok = ::fchmod(fd_, mode_) == 0;
     int err = errno;
     if (::close(fd_) != 0 && ok) {
