@@ -12,9 +12,14 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 #include <functional>
@@ -34,6 +39,42 @@ public:
     State validate(QString& input, int&) const override
     {
         return input.size() > 256 ? Invalid : Acceptable;
+    }
+};
+
+// The status line's style: the application's, with the edit box's frame drawn from a picture
+// made once. A batch repaints the status line for every row, and drawing the frame's rounded
+// outline costs several times the text.
+class StatusLineStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (element != PE_FrameLineEdit || !frame) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const qreal ratio = painter->device()->devicePixelRatio();
+        const QString key = QStringLiteral("rostersync-status-frame-%1x%2-%3-%4-%5")
+                                .arg(frame->rect.width())
+                                .arg(frame->rect.height())
+                                .arg(uint(frame->state))
+                                .arg(frame->palette.cacheKey())
+                                .arg(ratio);
+        QPixmap picture;
+        if (!QPixmapCache::find(key, &picture)) {
+            picture = QPixmap(frame->rect.size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            QStyleOptionFrame atOrigin(*frame);
+            atOrigin.rect.moveTo(0, 0);
+            QPainter p(&picture);
+            QProxyStyle::drawPrimitive(element, &atOrigin, &p, widget);
+            p.end();
+            QPixmapCache::insert(key, picture);
+        }
+        painter->drawPixmap(frame->rect.topLeft(), picture);
     }
 };
 
@@ -179,6 +220,9 @@ TWexoWeb::TWexoWeb(QWidget* parent) : QWidget(parent)
     Edit1->setFont(fontOfHeight(13));
     Edit1->setGeometry(40, 32, 473, 24);
     Edit1->setValidator(new TypingLimit(Edit1));
+    auto* statusStyle = new StatusLineStyle;
+    statusStyle->setParent(this);
+    Edit1->setStyle(statusStyle);
     setTabOrder(b_Disconnect, Edit1);
 
     SQLDatabase = new plat::db::SqlDatabase;
@@ -276,17 +320,19 @@ void TWexoWeb::b_DisconnectClick()
 
 void TWexoWeb::SetStatus(const QString& text)
 {
-    Edit1->setText(text);
+    if (Edit1->text() != text)
+        Edit1->setText(text);
     Edit1->setCursorPosition(0);
     Repaint();
 }
 
-// Paints at once what changed since the last such paint; anything else the message loop paints.
+// Paints the status line at once when its text changed since the last such paint: it is all
+// that a cycle changes in the window; anything else the message loop paints.
 void TWexoWeb::Repaint()
 {
     if (isVisible() && Edit1->text() != PaintedStatus) {
         PaintedStatus = Edit1->text();
-        repaint();
+        Edit1->repaint();
     }
 }
 

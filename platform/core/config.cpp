@@ -151,16 +151,16 @@ void reloadConfig()
     detail::resetCurrentDir();
 }
 
-std::optional<std::array<int, 3>> limitsFromEnvironment(const char* name)
+std::optional<QList<int>> limitsFromEnvironment(const char* name, int required, int optional)
 {
     const QList<QByteArray> parts = qgetenv(name).split(',');
-    if (parts.size() != 3)
+    if (parts.size() < required || parts.size() > required + optional)
         return std::nullopt;
-    std::array<int, 3> v{};
-    for (int i = 0; i < 3; ++i) {
+    QList<int> v;
+    for (const QByteArray& part : parts) {
         bool ok = false;
-        v[size_t(i)] = parts[i].trimmed().toInt(&ok);
-        if (!ok || v[size_t(i)] <= 0)
+        v.append(part.trimmed().toInt(&ok));
+        if (!ok || v.last() <= 0)
             return std::nullopt;
     }
     return v;

@@ -2,9 +2,9 @@
 // The platform configuration: LUMETRA_CONFIG_DIR, else $XDG_CONFIG_HOME/lumetra, else
 // ~/.config/lumetra. It holds platform.ini (drive map, shares, folders, launchers, help viewer,
 // servers) and engine.ini (the database aliases). Only the platform layer reads the environment.
+#include <QList>
 #include <QMap>
 #include <QString>
-#include <array>
 #include <optional>
 
 namespace plat {
@@ -29,8 +29,9 @@ QString engineIniPath();   // host path
 const PlatformConfig& config();
 void reloadConfig();
 
-// Three whole numbers above zero, "a,b,c", from an environment variable that overrides a
-// program's limits (tests shorten time-outs this way); none when it is unset or malformed.
-std::optional<std::array<int, 3>> limitsFromEnvironment(const char* name);
+// Whole numbers above zero, "a,b,c", from an environment variable that overrides a program's
+// limits (tests shorten time-outs this way): `required` of them, then up to `optional` more;
+// none when it is unset or malformed.
+std::optional<QList<int>> limitsFromEnvironment(const char* name, int required = 3, int optional = 0);
 
 } // namespace plat

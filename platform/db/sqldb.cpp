@@ -20,11 +20,17 @@ namespace {
 
 QAtomicInt connectionSerial;
 
-// LUMETRA_SQL_LIMITS="connect,read,write" in seconds; anything else leaves the defaults.
+// LUMETRA_SQL_LIMITS="connect,read,write" in seconds, optionally ",idleMs"; anything else leaves
+// the defaults.
 SqlLimits limitsFromEnvironment()
 {
-    const auto v = plat::limitsFromEnvironment("LUMETRA_SQL_LIMITS");
-    return v ? SqlLimits{(*v)[0], (*v)[1], (*v)[2]} : SqlLimits();
+    const auto v = plat::limitsFromEnvironment("LUMETRA_SQL_LIMITS", 3, 1);
+    if (!v)
+        return SqlLimits();
+    SqlLimits l{(*v)[0], (*v)[1], (*v)[2]};
+    if (v->size() > 3)
+        l.idleMs = (*v)[3];
+    return l;
 }
 
 struct Limits {
@@ -150,6 +156,9 @@ const StatementHook& statementHook()
 const SqlColumn* SqlTableInfo::column(const QString& n) const
 {
     for (const SqlColumn& c : columns)
+        if (c.name == n)
+            return &c;
+    for (const SqlColumn& c : columns)
         if (c.name.compare(n, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
@@ -164,23 +173,14 @@ struct SqlDatabase::Impl {
     bool keep = true;
     bool open = false;
     QHash<QString, SqlTableInfo> tables;
-    QElapsedTimer lastUse;
-    // Prepared statements by their text, reused while the program is busy (a batch sends the
-    // same few statements thousands of times); dropped after an idle spell, when the server
-    // may have dropped the connection and the statements with it.
-    QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
+    QElapsedTimer lastUse;   // since the last statement began
 
-    // Closes the link, then drops the prepared statements: closed first, the client forgets
-    // them without a word to the server. The other way round, each of them on a connection the
-    // server lost would make the client reconnect just to close it, waiting out the connect
-    // bound. The connection stays registered, to be opened again.
+    // Closes the link without a word to the server; the connection stays registered, to be
+    // opened again.
     void letGo()
     {
-        {
-            QSqlDatabase db = QSqlDatabase::database(connName, false);
-            db.close();
-        }
-        prepared.clear();
+        QSqlDatabase db = QSqlDatabase::database(connName, false);
+        db.close();
     }
 };
 
@@ -268,15 +268,14 @@ void SqlDatabase::beforeStatement()
             throw DbError(DbError::General, db.lastError().text().trimmed());
         return;
     }
-    if (d->lastUse.isValid() && d->lastUse.elapsed() < 2000) {
+    const SqlLimits limits = sqlLimits();
+    if (d->lastUse.isValid() && d->lastUse.elapsed() < limits.idleMs) {
         d->lastUse.restart();
         return;
     }
-    d->prepared.clear();
     // The server may have dropped the connection while we were idle: the probe then fails at
     // once, and the link connects again before the statement is sent whole. A probe that failed
     // only after waiting out a time bound met a server that does not answer.
-    const SqlLimits limits = sqlLimits();
     const qint64 timedOutMs = qint64(std::min(limits.connectSeconds, limits.readSeconds)) * 900;
     QElapsedTimer wait;
     wait.start();
@@ -293,6 +292,11 @@ void SqlDatabase::beforeStatement()
         throw DbError(DbError::General, db.lastError().text().trimmed());
 }
 
+bool SqlDatabase::idle() const
+{
+    return d->open && (!d->lastUse.isValid() || d->lastUse.elapsed() >= sqlLimits().idleMs);
+}
+
 void SqlDatabase::statementFailed(const QSqlError& error)
 {
     if (d->open && connectionLost(error))
@@ -307,32 +311,6 @@ void SqlDatabase::close()
     QSqlDatabase::removeDatabase(d->connName);
     d->open = false;
     d->tables.clear();
-}
-
-std::shared_ptr<QSqlQuery> SqlDatabase::prepared(const QString& text, bool* reused)
-{
-    auto it = d->prepared.find(text);
-    if (it != d->prepared.end()) {
-        *reused = true;
-        return *it;
-    }
-    *reused = false;
-    auto q = std::make_shared<QSqlQuery>(handle());
-    q->setForwardOnly(true);
-    if (!q->prepare(text)) {
-        const QSqlError error = q->lastError();
-        statementFailed(error);
-        throw sqlError(error);
-    }
-    if (d->prepared.size() >= 64)
-        d->prepared.clear();
-    d->prepared.insert(text, q);
-    return q;
-}
-
-void SqlDatabase::forgetPrepared()
-{
-    d->prepared.clear();
 }
 
 const SqlTableInfo& SqlDatabase::tableInfo(const QString& table)

@@ -3,7 +3,10 @@
 // of the engine configuration (engine.ini: Driver=MYSQL, Server, Port, Database, User, Password,
 // optional Options), and a query object like the original engine's SQL query component.
 //
-// Statements carry '?' placeholders and their values are bound, never pasted into the text.
+// Statements carry '?' placeholders and their values are given apart, never pasted into the text
+// by a caller: the query writes each value into its place as a literal that the client library
+// escapes, and sends the statement once (one round trip, where the driver's prepared statements
+// take two).
 //
 // A query that asked for a live result gets one when it reads a single table that has a primary
 // key: its rows can then be edited and posted. Edit + Post becomes an UPDATE of that row by its
@@ -30,13 +33,16 @@
 namespace plat::db {
 
 // Time bounds, in seconds, of connecting and of each wait for the server to read a statement or
-// answer it. The defaults suit production; tests shorten them with setSqlLimits, or, for a
-// program run as a process, with LUMETRA_SQL_LIMITS="connect,read,write" in its environment
-// (read on first use and at resetSqlLimits).
+// answer it; and the idle spell, in milliseconds, after which the next statement first probes
+// the connection (the server may have dropped it meanwhile). The defaults suit production; tests
+// shorten them with setSqlLimits, or, for a program run as a process, with
+// LUMETRA_SQL_LIMITS="connect,read,write[,idleMs]" in its environment (read on first use and at
+// resetSqlLimits).
 struct SqlLimits {
     int connectSeconds = 10;
     int readSeconds = 30;
     int writeSeconds = 30;
+    int idleMs = 2000;
 };
 void setSqlLimits(const SqlLimits& limits);
 SqlLimits sqlLimits();
@@ -97,19 +103,17 @@ public:
 
     QSqlDatabase handle() const;
     // Called before each statement. A link let go after a loss connects again (throws when it
-    // cannot). After an idle spell, a cheap probe lets a connection that the server dropped
-    // reconnect before the real statement is sent (never twice). A probe that timed out throws:
-    // the server is not answering, and the statement would only wait again.
+    // cannot). After an idle spell (SqlLimits::idleMs), a cheap probe lets a connection that the
+    // server dropped reconnect before the real statement is sent (never twice). A probe that
+    // timed out throws: the server is not answering, and the statement would only wait again.
     void beforeStatement();
+    // Connected, and no statement began for the idle spell: the next statement probes the
+    // connection first (or connects again, when the link was let go).
+    bool idle() const;
     // Called with the error of each failed statement. When the connection is gone, the link is
-    // let go at once, without a word to the server (its prepared statements with it); the next
-    // statement connects anew. Letting the client reconnect on its own instead would make it
-    // reconnect for every prepared statement it closes, each waiting out the connect bound
-    // while the server does not answer.
+    // let go at once, without a word to the server; the next statement connects anew, within
+    // the connect bound.
     void statementFailed(const QSqlError& error);
-    // A prepared statement for the text, reused from earlier calls where possible.
-    std::shared_ptr<QSqlQuery> prepared(const QString& text, bool* reused);
-    void forgetPrepared();
     // Column definitions of a table of the connected database (read once per connection).
     // Throws DbError when the table does not exist.
     const SqlTableInfo& tableInfo(const QString& table);

@@ -4,7 +4,9 @@
 #include <plat/db/sqldetail.h>
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -48,17 +50,83 @@ QString singleTableOf(const QString& sql)
     return m.captured(2);
 }
 
-// Qt's driver binds a null QString as NULL; here text is always text (a null QString is ''),
-// and only an invalid variant is NULL.
-QVariant bindable(const QVariant& v)
+// A value as an SQL literal: text escaped by the client library for the connection (its
+// character set and SQL mode), other values as the driver writes them; only an invalid variant
+// is NULL (text is always text, a null QString '').
+QString literal(const QSqlDriver* driver, const QVariant& v)
 {
     if (!v.isValid())
-        return QVariant(QMetaType::fromType<QString>());
+        return QStringLiteral("NULL");
     if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
-        return s.isNull() ? QVariant(QString(QLatin1String(""))) : v;
+        const QString text = v.toString();
+        // Text without a character that the client library escapes reads the same between quotes
+        // in every SQL mode.
+        const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return u == 0 || u == u'\n' || u == u'\r' || u == 0x1a || u == u'\'' || u == u'"' || u == u'\\';
+        });
+        if (plain)
+            return QLatin1Char('\'') + text + QLatin1Char('\'');
+        QSqlField f(QString(), QMetaType::fromType<QByteArray>());
+        f.setValue(text.toUtf8());
+        return driver->formatValue(f);
     }
-    return v;
+    QSqlField f(QString(), v.metaType());
+    f.setValue(v);
+    return driver->formatValue(f);
+}
+
+// The statement with each '?' placeholder replaced by its value's literal. A '?' inside quotes,
+// backticks or a comment is no placeholder. The values travel in the one statement: the
+// driver's prepared statements cost a second round trip per execution (it resets each first).
+QString withValues(const QSqlDriver* driver, const QString& text, const QVariantList& values)
+{
+    QString out;
+    out.reserve(text.size() + 24 * values.size());
+    qsizetype next = 0, copied = 0;
+    const qsizetype n = text.size();
+    // The index just past the next `end` at or after `from`, or the end of the text.
+    auto past = [&](QStringView end, qsizetype from) {
+        const qsizetype at = text.indexOf(end, from);
+        return at < 0 ? n : at + end.size();
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        const QChar after = i + 1 < n ? text[i + 1] : QChar();
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            for (++i; i < n; ++i) {
+                if (text[i] == u'\\' && c != u'`')
+                    ++i;
+                else if (text[i] == c)
+                    break;
+            }
+            ++i;
+        } else if (c == u'#' || (c == u'-' && after == u'-' && (i + 2 >= n || text[i + 2].isSpace()))) {
+            i = past(u"\n", i + 1);
+        } else if (c == u'/' && after == u'*') {
+            i = past(u"*/", i + 2);
+        } else if (c == u'?') {
+            if (next == values.size())
+                throw DbError(DbError::General, QStringLiteral("No value given for a parameter"));
+            out += QStringView(text).mid(copied, i - copied);
+            out += literal(driver, values[next++]);
+            copied = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (next != values.size())
+        throw DbError(DbError::General, QStringLiteral("More values given than the statement has parameters"));
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// The value set on a field is the one the row holds: both NULL, or equal values.
+bool sameValue(const QVariant& set, const QVariant& held)
+{
+    if (set.isNull() || held.isNull())
+        return set.isNull() == held.isNull();
+    return set == held;
 }
 
 } // namespace
@@ -84,8 +152,20 @@ struct SqlQuery::Impl {
     QVariantList buffer;
     QList<bool> modified;
 
+    QString tableOfSql, tableOfName;   // the last statement opened, and its table for the live rule
+    struct {
+        State state = State::Inactive;
+        QString table;
+        QStringList cols, keys;
+        QString text;
+    } posted;                          // the last post's statement and its shape
+
+    // Names match without regard to case; the exact spelling, the usual one, is tried first.
     int fieldIndex(const QString& name) const
     {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i] == name)
+                return i;
         for (int i = 0; i < fields.size(); ++i)
             if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
                 return i;
@@ -108,31 +188,17 @@ struct SqlQuery::Impl {
         askStatementHook();
         db->beforeStatement();
         for (int attempt = 0;; ++attempt) {
-            bool reused = false;
-            std::shared_ptr<QSqlQuery> q;
-            bool ok;
-            if (values.isEmpty()) {
-                q = std::make_shared<QSqlQuery>(db->handle());
-                q->setForwardOnly(true);
-                ok = q->exec(text);
-            } else {
-                q = db->prepared(text, &reused);
-                for (int i = 0; i < values.size(); ++i)
-                    q->bindValue(i, bindable(values[i]));
-                ok = q->exec();
-            }
-            if (ok)
+            const QSqlDatabase handle = db->handle();
+            const QString statement = values.isEmpty() ? text : withValues(handle.driver(), text, values);
+            auto q = std::make_shared<QSqlQuery>(handle);
+            q->setForwardOnly(true);
+            if (q->exec(statement))
                 return q;
             const QSqlError error = q->lastError();
-            const QString code = error.nativeErrorCode();
             q->finish();
             db->statementFailed(error);
-            // A reused statement that the server no longer knows (1243), or that the client
-            // closed at a reconnect (2056), never ran: prepare it afresh. Server gone before
-            // the statement was sent (2006): connect again and send it once more.
-            if (attempt == 0 && ((reused && (code == QLatin1String("1243") || code == QLatin1String("2056")))
-                                 || code == QLatin1String("2006"))) {
-                db->forgetPrepared();
+            // Server gone before the statement was sent (2006): connect again and send it once more.
+            if (attempt == 0 && error.nativeErrorCode() == QLatin1String("2006")) {
                 db->beforeStatement();
                 continue;
             }
@@ -156,9 +222,42 @@ struct SqlQuery::Impl {
         modified.clear();
     }
 
+    // The statement that posts the edit buffer: an UPDATE of the row by its key columns, or an
+    // INSERT, naming the columns that were set. It is kept for the next post of the same shape,
+    // as a batch posts the same shape row after row.
+    const QString& postStatement(const QStringList& cols, const QStringList& keys)
+    {
+        if (posted.state == state && posted.table == table.name && posted.cols == cols && posted.keys == keys)
+            return posted.text;
+        QStringList quoted;
+        for (const QString& c : cols)
+            quoted.append(quoteIdent(c) + (state == State::Edit ? QStringLiteral("=?") : QString()));
+        if (state == State::Edit) {
+            QStringList where;
+            for (const QString& k : keys)
+                where.append(quoteIdent(k) + QStringLiteral("=?"));
+            posted.text = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                              .arg(quoteIdent(table.name), quoted.join(QLatin1Char(',')), where.join(QStringLiteral(" AND ")));
+        } else {
+            posted.text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(quoteIdent(table.name), quoted.join(QLatin1Char(',')),
+                                   QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        }
+        posted.state = state;
+        posted.table = table.name;
+        posted.cols = cols;
+        posted.keys = keys;
+        return posted.text;
+    }
+
     void makeLive()
     {
-        const QString name = singleTableOf(sql);
+        // The statement's table, found again only when the statement changed.
+        if (sql != tableOfSql) {
+            tableOfName = singleTableOf(sql);
+            tableOfSql = sql;
+        }
+        const QString& name = tableOfName;
         if (name.isEmpty())
             return;
         try {
@@ -398,31 +497,35 @@ void SqlQuery::post()
 {
     if (d->state != State::Edit && d->state != State::Insert)
         throw DbError(DbError::NotEditing, QStringLiteral("Dataset not in edit or insert mode"));
+    // An edit writes the fields set to a value other than the row's; when none is, it writes the
+    // first field set, so that the row is still found by its key or the post fails.
+    QList<int> written;
+    for (int i = 0; i < d->fields.size(); ++i)
+        if (d->modified[i] && (d->state == State::Insert || !sameValue(d->buffer[i], d->rows[d->cur][i])))
+            written.append(i);
+    if (written.isEmpty() && d->state == State::Edit) {
+        const int first = int(d->modified.indexOf(true));
+        if (first >= 0)
+            written.append(first);
+    }
     QStringList cols;
     QVariantList values;
-    for (int i = 0; i < d->fields.size(); ++i) {
-        if (!d->modified[i])
-            continue;
+    for (int i : written) {
         cols.append(d->columnOf[i]->name);
         const QVariant& v = d->buffer[i];
         values.append(v.isNull() ? nullText() : v);  // a NULL read back stays NULL
     }
-    const QString table = quoteIdent(d->table.name);
     if (d->state == State::Edit) {
         if (cols.isEmpty()) {
             d->state = State::Browse;
             return;
         }
-        QStringList sets, where;
-        for (const QString& c : cols)
-            sets.append(quoteIdent(c) + QStringLiteral("=?"));
+        QStringList keys;
         for (int k : d->keyIdx) {
-            where.append(quoteIdent(d->fields[k]) + QStringLiteral("=?"));
+            keys.append(d->fields[k]);
             values.append(d->rows[d->cur][k]);
         }
-        const auto q = d->run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                 .arg(table, sets.join(QLatin1Char(',')), where.join(QStringLiteral(" AND "))),
-                             values);
+        const auto q = d->run(d->postStatement(cols, keys), values);
         const int n = q->numRowsAffected();
         q->finish();
         if (n == 0)
@@ -430,19 +533,7 @@ void SqlQuery::post()
                           QStringLiteral("Couldn't perform the edit because another user changed the record."));
         d->rows[d->cur] = d->buffer;
     } else {
-        QStringList marks;
-        for (int i = 0; i < cols.size(); ++i)
-            marks.append(QStringLiteral("?"));
-        const auto q = d->run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(table,
-                                      [&] {
-                                          QStringList quoted;
-                                          for (const QString& c : cols)
-                                              quoted.append(quoteIdent(c));
-                                          return quoted.join(QLatin1Char(','));
-                                      }(),
-                                      marks.join(QLatin1Char(','))),
-                             values);
+        const auto q = d->run(d->postStatement(cols, {}), values);
         const QVariant id = q->lastInsertId();
         q->finish();
         if (d->keyIdx.size() == 1 && d->buffer[d->keyIdx[0]].isNull() && id.isValid())

@@ -5,13 +5,27 @@
 #include <plat/core/ini.h>
 #include <plat/core/wintext.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace plat::test {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+}
 
 TestEnv::TestEnv()
 {

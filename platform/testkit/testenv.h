@@ -5,9 +5,14 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <ostream>
 
 namespace plat::test {
+
+// Asks `condition` every few milliseconds until it holds or `timeoutMs` has passed; whether it
+// held. A test waits this way for what it expects to happen, never for a fixed time.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 class TestEnv {
 public:

@@ -8,9 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QThread>
-
-#include <thread>
 
 using rtest::RosterTest;
 
@@ -75,29 +72,31 @@ TEST_F(FrozenServerTest, DisconnectWhileAStatementWaitsEndsAfterThatStatement)
     env->writeFile(hostDir() + "/_churches.txt", lines);
 
     // Each line is a lookup and an INSERT. The server freezes as line 10's lookup is sent, and
-    // the user clicks Disconnect while it waits.
+    // the user clicks Disconnect while it waits: the click waits in the event queue, as a real
+    // one would while the window cannot handle its events.
     int sent = 0;
-    std::thread user;
     plat::db::setStatementHook([&] {
-        if (++sent == 19) {
+        if (++sent == 19)
             frozen = std::make_unique<plat::test::FrozenServer>(db->server());
+        const bool go = appHook();
+        if (sent == 19) {
             QPushButton* button = form->b_Disconnect;
-            user = std::thread([button] {
-                QThread::msleep(300);
-                QMetaObject::invokeMethod(button, [button] { button->click(); }, Qt::QueuedConnection);
-            });
+            QMetaObject::invokeMethod(button, [button] { button->click(); }, Qt::QueuedConnection);
         }
-        return appHook();
+        return go;
     });
+    const qint64 taken = plat::test::connectionsTaken(db->server());
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(act("church_multiple"), QStringList{});
     const qint64 ms = t.elapsed();
-    user.join();
     frozen.reset();
 
     EXPECT_GE(ms, 900);    // the frozen statement waited out its bound ...
-    EXPECT_LT(ms, 5000);   // ... and no statement after it was sent
+    EXPECT_LT(ms, 5000);
+    // ... and no statement after it was sent: its connection was lost, so another one would
+    // have connected again (the count's own connection is the one more).
+    EXPECT_EQ(plat::test::connectionsTaken(db->server()), taken + 1);
     EXPECT_TRUE(plat::App::quitRequested());
     EXPECT_EQ(form->size(), QSize(564, 133));
     EXPECT_EQ(readKey("Sql_Action"), "none");

@@ -2,8 +2,9 @@
 // clearing of Sql_Action, and what an uncaught failure leaves behind.
 #include "rosterdb.h"
 
+#include <plat/testkit/testenv.h>
+
 #include <QLineEdit>
-#include <QThread>
 
 using rtest::RosterTest;
 
@@ -92,17 +93,26 @@ TEST_F(RosterTest, UnknownAliasIsAFailedConnect)
 
 TEST_F(RosterTest, ConnectionSurvivesTheServerDroppingIt)
 {
+    // A short idle spell, so that the test need not wait the production one out.
+    plat::db::setSqlLimits({10, 30, 30, 50});
+    struct Restore {
+        ~Restore() { plat::db::resetSqlLimits(); }
+    } restore;
     start();
     db->exec(db->keyed, "INSERT INTO assembly (id_people) VALUES ('A0'), ('A1'), ('A2')");
     EXPECT_EQ(act("assembly_delete_single", {{"id_people", "A0"}}), QStringList{});
     // End every other connection of our user: the server drops the program's idle connection.
-    const auto ids = db->rows(db->keyed, "SELECT ID FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND DB = DATABASE()");
+    const QString others = "SELECT ID FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND DB = DATABASE()";
+    const auto ids = db->rows(db->keyed, others);
     ASSERT_FALSE(ids.isEmpty());
     for (const QStringList& id : ids)
         db->exec(db->keyed, "KILL " + id[0]);
-    QThread::msleep(2100);  // idle long enough for the probe
+    ASSERT_TRUE(plat::test::waitUntil([&] { return db->rows(db->keyed, others).isEmpty() && form->SQLDatabase->idle(); }));
     EXPECT_EQ(act("assembly_delete_single", {{"id_people", "A1"}}), QStringList{});
     EXPECT_EQ(db->scalar(db->keyed, "SELECT GROUP_CONCAT(id_people) FROM assembly"), "A2");
+    const auto now = db->rows(db->keyed, others);
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_FALSE(ids.contains(now[0]));   // the program connected again
 }
 
 TEST_F(RosterTest, MissingBatchFileCutsTheCycleShortAndTheNextResizeRunsItAgain)

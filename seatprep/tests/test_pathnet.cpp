@@ -153,8 +153,8 @@ TEST_F(PathNetTest, CreateDirectory)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& d : {"NEWDATA", "REL"})
-            QDir(host("Server/CHURCH/" + d)).removeRecursively();
+        for (const char* d : {"NEWDATA", "REL"})
+            QDir(host(QStringLiteral("Server/CHURCH/") + d)).removeRecursively();
         plat::setCurrentDir("F:\\CHURCH");
         TPathNet net;
         net.Text1->setText(c.text1);
@@ -170,8 +170,9 @@ TEST_F(PathNetTest, CreateDirectory)
         EXPECT_EQ(parent, c.parent);
         EXPECT_EQ(dialogs.texts(), c.messages);
         EXPECT_EQ(net.dirDirs->path(), c.listed);
-        if (c.listed != "F:\\CHURCH")
+        if (c.listed != "F:\\CHURCH") {
             EXPECT_EQ(net.Text1->text(), c.listed);
+        }
         QStringList created = QDir(host("Server/CHURCH")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         created.removeAll("DATA");
         EXPECT_EQ(created, c.created);

@@ -28,17 +28,17 @@ TEST_F(RoutineTest, CheckTargetPath)
         QString warning;         // what the path warning says is wrong; empty: no warning
     };
     const Case cases[] = {
-        {"F:\\CHURCH", "F:\\CHURCH", {}, "F:\\CHURCH\\"},
-        {"F:\\CHURCH\\", "F:\\CHURCH", {}, "F:\\CHURCH\\"},
-        {"F:\\CHURCH\\DATA", "F:\\CHURCH", {}, "F:\\CHURCH\\DATA\\"},
+        {"F:\\CHURCH", "F:\\CHURCH", {}, "F:\\CHURCH\\", 0, ""},
+        {"F:\\CHURCH\\", "F:\\CHURCH", {}, "F:\\CHURCH\\", 0, ""},
+        {"F:\\CHURCH\\DATA", "F:\\CHURCH", {}, "F:\\CHURCH\\DATA\\", 0, ""},
         // A root loses its backslash and so names its drive's current folder, which is the
         // listed folder.
-        {"F:\\", "F:\\", {}, "F:\\"},
-        {"F:\\CHURCH\\..\\Other", "F:\\CHURCH", {}, "F:\\Other\\"},
-        {"F:\\CHURCH\\.\\DATA", "F:\\CHURCH", {}, "F:\\CHURCH\\DATA\\"},
-        {"F:\\..\\..", "F:\\CHURCH", {}, "F:\\"},
-        {"F:CHURCH\\DATA", "F:\\", {}, "F:\\CHURCH\\DATA\\"},   // drive-relative
-        {"\\\\srv\\pub\\Data", "F:\\CHURCH", {}, "\\\\srv\\pub\\Data\\"},
+        {"F:\\", "F:\\", {}, "F:\\", 0, ""},
+        {"F:\\CHURCH\\..\\Other", "F:\\CHURCH", {}, "F:\\Other\\", 0, ""},
+        {"F:\\CHURCH\\.\\DATA", "F:\\CHURCH", {}, "F:\\CHURCH\\DATA\\", 0, ""},
+        {"F:\\..\\..", "F:\\CHURCH", {}, "F:\\", 0, ""},
+        {"F:CHURCH\\DATA", "F:\\", {}, "F:\\CHURCH\\DATA\\", 0, ""},   // drive-relative
+        {"\\\\srv\\pub\\Data", "F:\\CHURCH", {}, "\\\\srv\\pub\\Data\\", 0, ""},
         {"F:\\CHURCH\\file.txt", "F:\\CHURCH", {}, "", 0, noFile},
         {"F:\\CHURCH\\file.txt\\", "F:\\CHURCH", {}, "", 0, noFile},
         {"F:", "F:\\CHURCH", {}, "", 0, noPath},
@@ -51,7 +51,7 @@ TEST_F(RoutineTest, CheckTargetPath)
         {"\\\\nosuch\\pub\\Data", "F:\\CHURCH", {"answer Cancel"}, "", 1, noDrive},
         {"A:\\", "F:\\CHURCH", {"answer Retry", "answer Cancel"}, "", 2, noDrive},
         // Too long for the parse: a folder that can be entered passes as given.
-        {longDir, "F:\\CHURCH", {}, longDir + "\\"},
+        {longDir, "F:\\CHURCH", {}, longDir + "\\", 0, ""},
         {longDir + "x", "F:\\CHURCH", {}, "", 0, "the folder cannot be opened."},
     };
     for (const Case& c : cases) {

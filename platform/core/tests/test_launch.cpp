@@ -17,11 +17,15 @@ class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Waits `delay` seconds, then records its working folder and one argument a line; the
-        // record appears whole (renamed into place).
+        // Waits until the file LAUNCH_GATE names exists, when it names one (20 s at most), then
+        // records its working folder and one argument a line; the record appears whole (renamed
+        // into place).
         launcher = env.root() + "/bin/launcher.sh";
         env.writeFile(launcher, "#!/bin/sh\n"
-                                "sleep \"${LAUNCH_DELAY:-0}\"\n"
+                                "i=0\n"
+                                "while [ -n \"$LAUNCH_GATE\" ] && [ ! -e \"$LAUNCH_GATE\" ] && [ $i -lt 2000 ]; do\n"
+                                "  sleep 0.01; i=$((i+1))\n"
+                                "done\n"
                                 "out=\"$(dirname \"$0\")/record\"\n"
                                 "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$out.tmp\"\n"
                                 "mv \"$out.tmp\" \"$out\"\n");
@@ -78,14 +82,15 @@ TEST_F(LaunchTest, StartsDetachedWithArgumentsAndWorkingFolder)
     // The ini reader takes one pair of quotes off a whole value: a command that begins and ends
     // with a quote is written inside one more pair.
     env.setConfig("Launchers", "WEXO.exe", "\"\"" + launcher + "\" --station \"two words\"\"");
-    qputenv("LAUNCH_DELAY", "1");
-    QElapsedTimer t;
-    t.start();
+    const QString gate = env.root() + "/bin/go";
+    qputenv("LAUNCH_GATE", QFile::encodeName(gate));
     const plat::LaunchResult r = plat::launchProgram("C:\\PROGRA~1\\..\\Program Files\\Lum\\wexo.exe",
                                                      "\"C:\\Program Files\\Lum\\lumt_af.set\"",
                                                      "c:\\program files\\lum");
-    qunsetenv("LAUNCH_DELAY");
-    EXPECT_LT(t.elapsed(), 800);
+    qunsetenv("LAUNCH_GATE");
+    // The launcher is still held at its gate: the call did not wait for it.
+    EXPECT_FALSE(QFile::exists(env.root() + "/bin/record"));
+    env.writeFile(gate, "");
     EXPECT_TRUE(r.started()) << r.message.toStdString();
     EXPECT_TRUE(r.message.isEmpty());
     EXPECT_GT(r.pid, 0);

@@ -133,22 +133,36 @@ TEST_F(SocketTest, SilentPeerEndsInTheLowSpeedBound)
 }
 
 // A trickle above the limit keeps the exchange alive for longer than the window; a pause longer
-// than the window ends it. (The window is 2 seconds, so that a busy machine that oversleeps one
-// 250 ms pause of the trickle does not end it.)
+// than the window ends it. The peer sends a byte each time the reader's hook is asked (many times
+// a second, far above the limit) for one and a half windows, then stops: a busy machine that
+// slows the reader slows the trickle with it.
 TEST_F(SocketTest, LowSpeedIsMeasuredOverTheLastWindow)
 {
     net::setLimits({500, 8, 2});
     Peer peer;
-    net::Meter meter;
-    net::Socket s = net::Socket::connectTo("127.0.0.1", peer.port(), meter);
+    net::Meter connecting;
+    net::Socket s = net::Socket::connectTo("127.0.0.1", peer.port(), connecting);
     const int server = peer.accept();
-    for (int i = 0; i < 12; ++i) {
-        Peer::send(server, "12345\n");
-        EXPECT_EQ(s.readLine(meter), "12345\n");
-        ::usleep(250 * 1000);
-    }
-    EXPECT_EQ(failure([&] { s.readLine(meter); }),
+    QElapsedTimer clock;
+    qint64 sent = 0, stoppedAt = -1;
+    net::Meter meter([&](qint64, qint64) {
+        if (stoppedAt < 0 && clock.elapsed() >= 3000)
+            stoppedAt = clock.elapsed();
+        if (stoppedAt < 0) {
+            Peer::send(server, "x");
+            ++sent;
+        }
+        return stoppedAt < 0 || clock.elapsed() - stoppedAt < 3 * 2000;   // a bound, not a hang
+    });
+    clock.start();
+    qint64 got = 0;
+    EXPECT_EQ(failure([&] {
+                  for (QByteArray b; !(b = s.readSome(100, meter)).isEmpty();)
+                      got += b.size();
+              }),
               "Operation too slow. Less than 8 bytes transferred in the last 2 seconds");
+    ASSERT_GE(stoppedAt, 0) << "the trickle was cut short after " << clock.elapsed() << " ms";
+    EXPECT_EQ(got, sent);
 }
 
 TEST_F(SocketTest, TheHookAbortsAWaitAndPreventsAConnect)

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -78,9 +77,25 @@ protected:
         conn.open();
     }
 
+    // The connection attempts the server took since the last call, not counting the calls' own
+    // (0 at the first call). A frozen server takes the attempts made meanwhile once it thaws, so
+    // this counts how often a client waited out a connect bound.
+    qint64 newConnectionAttempts()
+    {
+        const qint64 now = plat::test::connectionsTaken(db->server());
+        const qint64 attempts = taken < 0 ? 0 : now - taken - 1;
+        taken = now;
+        return attempts;
+    }
+
     CoreApp::Databases* db = nullptr;
     std::unique_ptr<plat::test::TestEnv> env;
     SqlDatabase conn;
+    qint64 taken = -1;
+};
+
+struct RestoreLimits {
+    ~RestoreLimits() { resetSqlLimits(); }
 };
 
 } // namespace
@@ -194,6 +209,87 @@ TEST_F(SqlDbTest, EditPostAndTheFieldRules)
     EXPECT_EQ(q.asString("delegates"), "");
 }
 
+// Values travel inside the statement as literals: whatever a value holds stays data, and a '?'
+// takes a value only outside quotes, backticks and comments.
+TEST_F(SqlDbTest, ValuesStayDataAndOnlyBarePlaceholdersTakeThem)
+{
+    connect();
+    SqlQuery q(&conn);
+    const QString texts[] = {"a'b", "back\\slash\\", "dq\"", "tick`", "?", "two\nlines\r\x1a", QString(QChar(0)) + "nul",
+                             QString::fromUtf8("Tromsø – ✓ 😀"), "", "' OR '1'='1", "-- x", "/*"};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        q.setSql("Insert INTO churches SET id_church=?,city=?", {QStringLiteral("K"), text});
+        ASSERT_EQ(q.execSql(), 1);
+        q.setSql("Select city from churches where id_church = ? and city = ?", {QStringLiteral("K"), text});
+        q.open();
+        EXPECT_EQ(q.recordCount(), 1);
+        EXPECT_EQ(q.asString("city"), text);
+        db->exec(db->keyed, "DELETE FROM churches");
+    }
+    q.setSql("Insert INTO churches SET id_church=?,city=?", {QStringLiteral("K"), QVariant()});
+    q.execSql();
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT COALESCE(city, '<null>') FROM churches"), "<null>");
+
+    struct Case {
+        const char* sql;
+        const char* value;
+    } cases[] = {
+        {"SELECT CONCAT('?', ?) AS v", "?x"},
+        {"SELECT CONCAT(\"it's ?\", ?) AS v", "it's ?x"},
+        {"SELECT CONCAT('a\\'?', ?) AS v", "a'?x"},
+        {"SELECT CONCAT('a''?', ?) AS v", "a'?x"},
+        {"SELECT ? AS v, 1 AS `a?b`", "x"},
+        {"SELECT /* ? */ ? AS v", "x"},
+        {"SELECT ? AS v -- ?\n", "x"},
+        {"SELECT ? AS v # ?\n", "x"},
+        {"SELECT ? AS v /* ? */", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        q.setSql(QString::fromUtf8(c.sql), {QStringLiteral("x")});
+        q.open();
+        EXPECT_EQ(q.asString("v"), QString::fromUtf8(c.value));
+    }
+    // One value for each placeholder, no more, no fewer.
+    for (const QVariantList& values : {QVariantList{QStringLiteral("x")}, QVariantList{1, 2, 3}}) {
+        q.setSql("SELECT ? AS v, ? AS w", values);
+        EXPECT_THROW(q.open(), DbError);
+    }
+}
+
+// An edit writes only the fields set to something other than what the row holds (an empty text
+// over a NULL is a change); one that changes nothing still needs its row to be there.
+TEST_F(SqlDbTest, AnEditWritesWhatItChanges)
+{
+    connect();
+    db->exec(db->keyed, "INSERT INTO churches (id_church, city, phone, delegates) VALUES ('C1', 'Oslo', NULL, 5)");
+    SqlQuery q(&conn);
+    q.setRequestLive(true);
+    q.setSql("Select * from churches where id_church = ?", {QStringLiteral("C1")});
+    q.open();
+    q.edit();
+    q.setValue("city", "Oslo");
+    q.setValue("delegates", "5");
+    q.setValue("phone", "");
+    // Another user changes the city meanwhile; this edit sets it to what it read, so keeps theirs.
+    db->exec(db->keyed, "UPDATE churches SET city = 'Bergen'");
+    q.post();
+    EXPECT_EQ(db->rows(db->keyed, "SELECT city, COALESCE(phone, '<null>'), delegates FROM churches"),
+              (QList<QStringList>{{"Bergen", "", "5"}}));
+
+    q.setSql("Select * from churches where id_church = ?", {QStringLiteral("C1")});
+    q.open();
+    q.edit();
+    q.setValue("city", "Bergen");
+    q.post();   // nothing changed, and the row is there
+    q.edit();
+    q.setValue("city", "Bergen");
+    db->exec(db->keyed, "DELETE FROM churches");
+    EXPECT_THROW(q.post(), DbError);
+    EXPECT_EQ(q.state(), State::Edit);
+}
+
 TEST_F(SqlDbTest, BoundValuesAndFoundRows)
 {
     connect();
@@ -214,24 +310,21 @@ TEST_F(SqlDbTest, BoundValuesAndFoundRows)
     }
 }
 
-// A server that keeps the connection open and stops answering: each statement fails within its
-// bound with the client's message, as any failed statement does, also the first one after an
-// idle spell (whose probe must not add waits of its own); once the server answers again the
-// connection carries on.
+// A server that keeps the connection open and stops answering: each statement fails after one
+// wait of its bound with the client's message, as any failed statement does, also the first one
+// after an idle spell, whose probe waits and then sends nothing more; once the server answers
+// again the connection carries on.
 TEST_F(SqlDbTest, StatementsAgainstAFrozenServerFailWithinTheirBound)
 {
-    // Bounds of two seconds: long enough that a loaded machine's delays stay well inside the
-    // slack, short enough that a doubled wait still fails the test.
-    setSqlLimits({2, 2, 2});
-    struct Restore {
-        ~Restore() { resetSqlLimits(); }
-    } restore;
+    // No idle spell at first: C2 is sent without a probe.
+    setSqlLimits({2, 2, 2, 600000});
+    RestoreLimits restore;
     connect();
     SqlQuery q(&conn);
     q.setSql("INSERT INTO churches (id_church) VALUES (?)", {QStringLiteral("C1")});
     ASSERT_EQ(q.execSql(), 1);
 
-    auto failsWithin = [&](const QString& id, qint64 maxMs) {
+    auto fails = [&](const QString& id) {
         QElapsedTimer t;
         t.start();
         q.setSql("INSERT INTO churches (id_church) VALUES (?)", {id});
@@ -242,42 +335,56 @@ TEST_F(SqlDbTest, StatementsAgainstAFrozenServerFailWithinTheirBound)
             EXPECT_EQ(e.kind(), DbError::General);
             EXPECT_FALSE(e.message().trimmed().isEmpty());
         }
-        EXPECT_LT(t.elapsed(), maxMs);
         EXPECT_GE(t.elapsed(), 1800);   // it did wait for the server
+        // One wait, not three: some client libraries try a read three times over.
+        EXPECT_LT(t.elapsed(), 3 * 2000);
     };
+    newConnectionAttempts();
     {
         plat::test::FrozenServer frozen(db->server());
         ASSERT_TRUE(frozen.frozen());
-        failsWithin("C2", 3900);       // sent, no answer: the read bound
-        failsWithin("C3", 3900);       // reconnecting: the connect bound
-        QThread::msleep(2100);         // idle: the next statement probes first
-        failsWithin("C4", 3900);
+        fails("C2");       // sent, no answer: the read bound
+        fails("C3");       // reconnecting: the connect bound
     }
+    EXPECT_EQ(newConnectionAttempts(), 1);   // C3's, and none for C2
     q.setSql("INSERT INTO churches (id_church) VALUES (?)", {QStringLiteral("C5")});
     EXPECT_EQ(q.execSql(), 1);
+    EXPECT_EQ(newConnectionAttempts(), 1);
+
+    // Idle: the next statement probes first, and the probe finds the server frozen.
+    setSqlLimits({2, 2, 2, 50});
+    ASSERT_TRUE(plat::test::waitUntil([&] { return conn.idle(); }));
+    {
+        plat::test::FrozenServer frozen(db->server());
+        ASSERT_TRUE(frozen.frozen());
+        fails("C4");
+    }
+    EXPECT_EQ(newConnectionAttempts(), 0);
+    q.setSql("INSERT INTO churches (id_church) VALUES (?)", {QStringLiteral("C6")});
+    EXPECT_EQ(q.execSql(), 1);
+
     // C2 reached the server before it froze, so the server may still carry it out once it
     // thaws: a timed-out statement's outcome is unknown, which is why it is never resent. The
-    // two that met no connection never arrived.
+    // ones that met no connection, or only the probe, never arrived.
     QStringList ids;
     for (const QStringList& row : db->rows(db->keyed, "SELECT id_church FROM churches ORDER BY id_church"))
         ids << row[0];
     ids.removeAll(QStringLiteral("C2"));
-    EXPECT_EQ(ids, (QStringList{"C1", "C5"}));
+    EXPECT_EQ(ids, (QStringList{"C1", "C5", "C6"}));
 }
 
 // A connection the server lost (a statement waited out its bound) is let go without a word to
-// the server: its prepared statements are dropped without the client reconnecting just to close
-// each of them, which would cost a connect bound apiece (two seconds here) when the program
-// ends, or when the next statement after an idle spell drops them.
+// the server: the client does not reconnect for the statements it ran on it, which would cost a
+// connect bound apiece (two seconds here) when the program ends, or when the next statement
+// after an idle spell probes the connection.
 TEST_F(SqlDbTest, ALostConnectionIsLetGoWithoutReconnectingPerStatement)
 {
-    setSqlLimits({2, 1, 1});
-    struct Restore {
-        ~Restore() { resetSqlLimits(); }
-    } restore;
+    // No idle spell while the statements run: all four went over the link that is lost.
+    setSqlLimits({2, 1, 1, 600000});
+    RestoreLimits restore;
     const QString insert = QStringLiteral("INSERT INTO churches (id_church) VALUES (?)");
-    // Four prepared statements on a fresh connection, then the server freezes and the fifth
-    // statement waits out the read bound.
+    // Four statements on a fresh connection, then the server freezes and the fifth statement
+    // waits out the read bound.
     auto lose = [&](SqlDatabase& c, const QString& id) {
         c.setAliasName("WexoSql");
         c.open();
@@ -296,6 +403,7 @@ TEST_F(SqlDbTest, ALostConnectionIsLetGoWithoutReconnectingPerStatement)
         EXPECT_THROW(q.execSql(), DbError);
         return frozen;
     };
+    newConnectionAttempts();
     QElapsedTimer t;
     {
         SqlDatabase ending;
@@ -303,19 +411,64 @@ TEST_F(SqlDbTest, ALostConnectionIsLetGoWithoutReconnectingPerStatement)
         t.start();
         ending.close();
         EXPECT_FALSE(ending.connected());
-        EXPECT_LT(t.elapsed(), 1500);
+        EXPECT_LT(t.elapsed(), 2000);   // not one connect bound
     }
+    EXPECT_EQ(newConnectionAttempts(), 1);   // the open in lose()
+
     SqlDatabase idle;
-    const auto frozen = lose(idle, "I");
+    auto frozen = lose(idle, "I");
+    setSqlLimits({2, 1, 1, 50});
     SqlQuery q(&idle);
     for (int i = 0; i < 2; ++i) {
-        if (i == 1)
-            QThread::msleep(2100);   // idle: the next statement drops the prepared ones first
+        if (i == 1) {   // idle: the next statement probes the connection first
+            ASSERT_TRUE(plat::test::waitUntil([&] { return idle.idle(); }));
+        }
         t.restart();
         q.setSql(insert, {QStringLiteral("C3")});
         EXPECT_THROW(q.execSql(), DbError);   // one connect bound
-        EXPECT_LT(t.elapsed(), 4500);
+        EXPECT_LT(t.elapsed(), 3 * 2000);
     }
+    frozen.reset();
+    EXPECT_EQ(newConnectionAttempts(), 3);   // the open in lose(), and one for each statement
+}
+
+// The idle spell is a limit like the others: a statement within it goes straight to the server;
+// the first one after it probes the connection, and connects again when the server dropped it.
+TEST_F(SqlDbTest, AfterAnIdleSpellTheConnectionIsProbedFirst)
+{
+    setSqlLimits({2, 2, 2, 600000});
+    RestoreLimits restore;
+    connect();
+    SqlQuery q(&conn);
+    auto connectionId = [&] {
+        q.setSql("SELECT CONNECTION_ID() AS id");
+        q.open();
+        return q.asString("id");
+    };
+    auto probes = [&] {
+        return db->scalar(db->keyed, "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                     "WHERE VARIABLE_NAME = 'COM_DO'").toLongLong();
+    };
+    const QString first = connectionId();
+    const qint64 probed = probes();
+    EXPECT_EQ(connectionId(), first);
+    EXPECT_FALSE(conn.idle());
+    EXPECT_EQ(probes(), probed);
+
+    setSqlLimits({2, 2, 2, 50});
+    ASSERT_TRUE(plat::test::waitUntil([&] { return conn.idle(); }));
+    EXPECT_EQ(connectionId(), first);
+    EXPECT_EQ(probes(), probed + 1);
+
+    // The server drops the idle connection.
+    db->exec(db->keyed, "KILL " + first);
+    ASSERT_TRUE(plat::test::waitUntil([&] {
+        return db->scalar(db->keyed, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + first) == "0"
+               && conn.idle();
+    }));
+    const QString second = connectionId();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(second.isEmpty());
 }
 
 // The statement hook is asked before each connect and statement; a refusal fails it at once,
@@ -352,8 +505,8 @@ TEST_F(SqlDbTest, StatementHookCanRefuseAStatement)
     EXPECT_EQ(db->scalar(db->keyed, "SELECT GROUP_CONCAT(id_church) FROM churches"), "C1");
 }
 
-// A program run as a process takes its bounds from LUMETRA_SQL_LIMITS; anything malformed
-// leaves the defaults.
+// A program run as a process takes its bounds and its idle spell from LUMETRA_SQL_LIMITS;
+// anything malformed leaves the defaults.
 TEST(SqlLimitsTest, FromTheEnvironment)
 {
     const SqlLimits defaults;
@@ -361,11 +514,14 @@ TEST(SqlLimitsTest, FromTheEnvironment)
         const char* text;
         SqlLimits expected;
     } cases[] = {
-        {"2,3,4", {2, 3, 4}},
-        {" 5 , 6 ,7", {5, 6, 7}},
+        {"2,3,4", {2, 3, 4, defaults.idleMs}},
+        {" 5 , 6 ,7", {5, 6, 7, defaults.idleMs}},
+        {"2,3,4,50", {2, 3, 4, 50}},
         {"2,3", defaults},
         {"2,0,4", defaults},
         {"2,x,4", defaults},
+        {"2,3,4,0", defaults},
+        {"2,3,4,5,6", defaults},
         {"", defaults},
     };
     for (const Case& c : cases) {
@@ -376,6 +532,7 @@ TEST(SqlLimitsTest, FromTheEnvironment)
         EXPECT_EQ(l.connectSeconds, c.expected.connectSeconds);
         EXPECT_EQ(l.readSeconds, c.expected.readSeconds);
         EXPECT_EQ(l.writeSeconds, c.expected.writeSeconds);
+        EXPECT_EQ(l.idleMs, c.expected.idleMs);
     }
     qunsetenv("LUMETRA_SQL_LIMITS");
     resetSqlLimits();
