@@ -4,6 +4,8 @@
 #include <plat/core/delphi.h>
 #include <plat/core/errors.h>
 #include <plat/core/ini.h>
+#include <plat/core/staging.h>
+#include <plat/core/winpath.h>
 #include <plat/gui/app.h>
 #include <plat/gui/dialogs.h>
 
@@ -123,6 +125,8 @@ void Tphp_download::FormResize()
         plat::App::requestQuit();
         return;
     }
+    // The change file is written here; what a stopped run left here goes first.
+    plat::sweepWinFolder(plat::currentDir());
     if (!CheckServer()) {
         plat::App::requestQuit();
         return;

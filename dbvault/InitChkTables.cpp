@@ -3,6 +3,7 @@
 
 #include <plat/core/errors.h>
 #include <plat/core/ini.h>
+#include <plat/core/staging.h>
 #include <plat/core/winpath.h>
 #include <plat/core/wintext.h>
 #include <plat/gui/app.h>
@@ -63,46 +64,32 @@ int openSource(const QString& source)
     return ::open(QFile::encodeName(host).constData(), O_RDONLY | O_CLOEXEC);
 }
 
-// Copies an open source into target (created, or emptied when it exists and may be written);
-// the target is removed again when the copy does not complete.
-bool copyInto(int in, const QString& target)
+// Copies an open source into a file staged for target; false when the target may not be written
+// or the copy does not complete (nothing is then left behind). A target that is replaced keeps
+// its permissions.
+bool copyInto(int in, const QString& target, plat::StagedFile& out)
 {
     const QString host = hostOf(target);
     if (host.isEmpty() || plat::directoryExists(target) || (plat::fileExists(target) && plat::isReadOnly(target)))
         return false;
-    const QByteArray name = QFile::encodeName(host);
-    const int out = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0)
+    struct stat st {};
+    const mode_t mode =
+        ::stat(QFile::encodeName(host).constData(), &st) == 0 ? st.st_mode & 07777 : plat::newFileMode();
+    if (!out.open(host, mode))
         return false;
     // The buffer comes from the heap for each copy.
     const std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
-    bool ok = true;
     for (;;) {
         const ssize_t got = ::read(in, buffer.get(), kCopyBuffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
+        if (got < 0 || (got > 0 && !out.write(buffer.get(), size_t(got)))) {
+            out.discard();
+            return false;
         }
-        // A short write is written on from where it stopped; the write after it then reports the
-        // failure (a full disk, a file size limit).
-        for (ssize_t done = 0; ok && done < got;) {
-            const ssize_t put = ::write(out, buffer.get() + done, size_t(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                ok = false;
-            else
-                done += put;
-        }
-        if (!ok)
-            break;
+        if (got == 0)
+            return out.close();
     }
-    ok = ::close(out) == 0 && ok;
-    if (!ok)
-        ::unlink(name.constData());
-    return ok;
 }
 
 void showCopyFailure(const QString& source, const QString& target)
@@ -111,12 +98,13 @@ void showCopyFailure(const QString& source, const QString& target)
 }
 
 // One table file on its way from its template into a folder: sy0010 comes from the main data
-// folder, every other one from the demo folder. The template is copied beside the target under a
-// temporary name; commitCopy puts it in place. A target that may not be written is kept.
+// folder, every other one from the demo folder. The template is copied into a file staged beside
+// the target; commitCopy puts it in place. A target that may not be written is kept.
 struct StagedCopy {
-    QString source, target, temporary;
+    QString source, target;
+    plat::StagedFile copy;
     bool oneFile = false;    // source and target are one file: nothing to do
-    bool staged = false;     // the complete copy lies under the temporary name
+    bool staged = false;     // the complete copy is staged
 };
 
 StagedCopy stageCopy(const UpgradeRun& run, const QString& folder, const QString& name)
@@ -126,7 +114,6 @@ StagedCopy stageCopy(const UpgradeRun& run, const QString& folder, const QString
     c.source = fromDataFolder ? run.station.DataFolder + u'\\' + name
                               : run.station.ProgramFolder + QStringLiteral("\\demo\\") + name;
     c.target = folder + u'\\' + name;
-    c.temporary = folder + QStringLiteral("\\~") + name + QStringLiteral(".new");
     c.oneFile = sameFile(c.source, c.target);
     if (c.oneFile)
         return c;
@@ -134,30 +121,16 @@ StagedCopy stageCopy(const UpgradeRun& run, const QString& folder, const QString
     if (in < 0)
         return c;
     const plat::WaitCursor busy;
-    c.staged = !(plat::fileExists(c.target) && plat::isReadOnly(c.target)) && !plat::directoryExists(c.target) &&
-               copyInto(in, c.temporary);
+    c.staged = copyInto(in, c.target, c.copy);
     ::close(in);
     return c;
 }
 
-void discardCopy(const StagedCopy& c)
+// Puts a staged copy in place over its target; false (and the copy removed) when it was not
+// staged or cannot be put in place.
+bool commitCopy(StagedCopy& c)
 {
-    if (c.staged)
-        ::unlink(QFile::encodeName(hostOf(c.temporary)).constData());
-}
-
-// Renames a staged copy over its target; false (and the copy removed) when it was not staged or
-// cannot be put in place.
-bool commitCopy(const StagedCopy& c)
-{
-    if (!c.staged)
-        return false;
-    const QByteArray from = QFile::encodeName(hostOf(c.temporary));
-    const QString targetHost = hostOf(c.target);
-    if (!targetHost.isEmpty() && ::rename(from.constData(), QFile::encodeName(targetHost).constData()) == 0)
-        return true;
-    ::unlink(from.constData());
-    return false;
+    return c.staged && c.copy.commit();
 }
 
 } // namespace
@@ -202,6 +175,7 @@ void DeleteTablePair(const QString& path)
 void CleanDataDirectory(const UpgradeRun& run, const QString& folder)
 {
     const plat::WaitCursor busy;
+    plat::sweepWinFolder(folder);
     for (const QString& table : ObsoleteTables())
         DeleteTablePair(folder + u'\\' + table);
 
@@ -241,34 +215,35 @@ bool CopyFileBuffered(const QString& source, const QString& target)
     const int in = sameFile(source, target) ? -1 : openSource(source);
     if (in < 0)
         return false;
-    const bool ok = copyInto(in, target);
+    plat::StagedFile out;
+    const bool ok = copyInto(in, target, out) && out.commit();
     ::close(in);
     return ok;
 }
 
 void RefreshFromDemo(const UpgradeRun& run, const QString& folder, const QString& name)
 {
-    const StagedCopy copy = stageCopy(run, folder, name);
+    StagedCopy copy = stageCopy(run, folder, name);
     if (!copy.oneFile && !commitCopy(copy))
         showCopyFailure(copy.source, copy.target);
 }
 
 void RefreshTable(const UpgradeRun& run, const QString& folder, const QString& table)
 {
-    const StagedCopy copies[] = {stageCopy(run, folder, table + QStringLiteral(".dat")),
-                                 stageCopy(run, folder, table + QStringLiteral(".idx"))};
+    StagedCopy copies[] = {stageCopy(run, folder, table + QStringLiteral(".dat")),
+                           stageCopy(run, folder, table + QStringLiteral(".idx"))};
     bool ready = true;
     for (const StagedCopy& c : copies)
         ready = ready && (c.oneFile || c.staged);
     // Both files are replaced, or neither: a failure keeps the folder's own table whole.
-    for (const StagedCopy& c : copies) {
+    for (StagedCopy& c : copies) {
         if (c.oneFile)
             continue;
         if (ready) {
             if (!commitCopy(c))
                 showCopyFailure(c.source, c.target);
         } else {
-            discardCopy(c);
+            c.copy.discard();
             if (!c.staged)
                 showCopyFailure(c.source, c.target);
         }

@@ -6,6 +6,7 @@
 #include <plat/core/config.h>
 #include <plat/core/ini.h>
 #include <plat/core/launch.h>
+#include <plat/core/staging.h>
 #include <plat/core/winpath.h>
 #include <plat/gui/app.h>
 #include <plat/gui/dialogs.h>
@@ -164,6 +165,9 @@ void TUpdate_Form::b_startupClick()
         versionFile_ = updateFolder_ + QStringLiteral("\\versioninfo.ini");
         if (!plat::directoryExists(updateFolder_) && !plat::forceDirectories(updateFolder_))
             plat::showMessage(QStringLiteral("Error creating Update Folder at ") + updateFolder_);
+        // What a killed update left in the three folders goes before this one starts.
+        for (const QString& folder : {programDir_, dataDir_, updateFolder_})
+            plat::sweepWinFolder(folder);
 
         if (!CheckNewestVersion())
             return;

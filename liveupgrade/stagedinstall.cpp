@@ -18,9 +18,6 @@
 
 namespace {
 
-// The name under which a replaced file is kept where the file system cannot swap two names.
-const QString kOldSuffix = QStringLiteral(".~luold");
-
 QByteArray native(const QString& hostPath)
 {
     return QFile::encodeName(hostPath);
@@ -42,24 +39,15 @@ bool removeFile(const QString& hostPath)
     return ::unlink(native(hostPath).constData()) == 0 || errno == ENOENT;
 }
 
-bool renameOver(const QString& from, const QString& to)
-{
-    return ::rename(native(from).constData(), native(to).constData()) == 0;
-}
-
-enum class Swap { Done, Unsupported, Failed };
-
 bool swapAllowed = true;
 
-// Swaps two names in one step: neither name is ever missing. Network and some other file
-// systems cannot do it.
-Swap swapNames(const QString& a, const QString& b)
+constexpr auto kLater = plat::StagedFile::FolderSync::Later;
+
+// Swaps the staged file and its target in one step: neither name is ever missing. 1 done, 0 where
+// the file system cannot (network and some other file systems), -1 failed.
+int swapNames(plat::StagedFile& file)
 {
-    if (!swapAllowed)
-        return Swap::Unsupported;
-    if (::renameat2(AT_FDCWD, native(a).constData(), AT_FDCWD, native(b).constData(), RENAME_EXCHANGE) == 0)
-        return Swap::Done;
-    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Swap::Unsupported : Swap::Failed;
+    return swapAllowed ? file.exchange(kLater) : 0;
 }
 
 QString slashes(QString name)
@@ -191,10 +179,9 @@ void StagedInstall::add(const QString& listEntry, const QString& folder, const L
         }
         if (targets_.contains(item.target))
             continue;
-        item.kept = item.target + kOldSuffix;
         targets_.insert(item.target);
         groups_[groupKey(listEntry, folder)].append(int(items_.size()));
-        items_.append(item);
+        items_.push_back(std::move(item));
     }
 }
 
@@ -226,7 +213,7 @@ void StagedInstall::stage(const QString& listEntry, const QString& folder)
                 fail(plat::winPath(dir) + QStringLiteral(" cannot be created"));
             createdDirs_.append(dir);
         }
-        const int rc = zip_->extractBeside(item.index, item.target, item.temp);
+        const int rc = zip_->extractStaged(item.index, item.target, item.file);
         if (rc == plat::zip::CorruptZip)
             fail(item.storedName + QStringLiteral(" in the archive ") + plat::extractFileName(archivePath_)
                  + QStringLiteral(" is damaged"));
@@ -238,12 +225,19 @@ void StagedInstall::stage(const QString& listEntry, const QString& folder)
 
 void StagedInstall::commit()
 {
+    QList<plat::StagedFile*> files;
     for (Item& item : items_) {
         if (!item.staged)
             fail(displayPath(item) + QStringLiteral(" was not extracted"));
+        files.append(&item.file);
+    }
+    // Every new file reaches the disk before the first target is replaced.
+    if (!plat::syncAll(files))
+        fail(QStringLiteral("the new files cannot be written to the disk"));
+    for (Item& item : items_) {
         struct stat st {};
         if (!statPath(item.target, st)) {
-            if (!renameOver(item.temp, item.target))
+            if (!item.file.commit(kLater))
                 fail(displayPath(item) + QStringLiteral(" cannot be written"));
             item.staged = false;
             item.replaced = true;
@@ -254,11 +248,11 @@ void StagedInstall::commit()
             fail(displayPath(item) + QStringLiteral(" is a folder"));
         if (!item.replaceReadOnly && (st.st_mode & 0222) == 0)
             fail(displayPath(item) + QStringLiteral(" cannot be replaced: it is read-only"));
-        // The new file takes the target's name and the old one the temporary name, in one step.
-        const Swap swap = swapNames(item.temp, item.target);
-        if (swap == Swap::Failed)
+        // The new file takes the target's name and the old one its staged name, in one step.
+        const int swap = swapNames(item.file);
+        if (swap < 0)
             fail(displayPath(item) + QStringLiteral(" cannot be replaced"));
-        if (swap == Swap::Done) {
+        if (swap > 0) {
             item.staged = false;
             item.swapped = true;
             item.replaced = true;
@@ -266,12 +260,10 @@ void StagedInstall::commit()
         }
         // Without the swap the old file stays reachable under a second name until the end: a
         // hard link, or a copy where the file system has none.
-        removeFile(item.kept);
-        if (::link(native(item.target).constData(), native(item.kept).constData()) != 0
-            && !plat::copyFile(item.target, item.kept, true))
+        if (!item.kept.openCopyOfTarget(item.target))
             fail(displayPath(item) + QStringLiteral(" cannot be kept for putting back"));
         item.keptMade = true;
-        if (!renameOver(item.temp, item.target))
+        if (!item.file.commit(kLater))
             fail(displayPath(item) + QStringLiteral(" cannot be replaced"));
         item.staged = false;
         item.replaced = true;
@@ -294,13 +286,12 @@ void StagedInstall::commit()
     }
     // The replaced files, no longer needed.
     for (Item& item : items_) {
-        if (item.swapped)
-            removeFile(item.temp);
-        if (item.keptMade)
-            removeFile(item.kept);
+        item.file.discard();
+        item.kept.discard();
         item.swapped = false;
         item.keptMade = false;
     }
+    plat::syncTargetFolders(files);
 }
 
 // Puts back what the install changed, newest change first; returns the files it could not put
@@ -308,17 +299,15 @@ void StagedInstall::commit()
 QStringList StagedInstall::rollback()
 {
     QStringList left;
-    for (qsizetype i = items_.size() - 1; i >= 0; --i) {
-        Item& item = items_[i];
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        Item& item = *it;
         if (item.replaced) {
             bool back;
             if (item.swapped) {
-                // The old file returns to its name; the new one, now under the temporary name, goes.
-                back = swapNames(item.temp, item.target) == Swap::Done;
-                if (back)
-                    removeFile(item.temp);
+                // The old file returns to its name; the new one, now under the staged name, goes.
+                back = swapNames(item.file) > 0;
             } else {
-                back = item.keptMade ? renameOver(item.kept, item.target) : removeFile(item.target);
+                back = item.keptMade ? item.kept.commit(kLater) : removeFile(item.target);
             }
             if (!back)
                 left << displayPath(item);
@@ -326,15 +315,15 @@ QStringList StagedInstall::rollback()
             item.swapped = false;
             item.keptMade = false;
         }
-        if (item.staged) {
-            removeFile(item.temp);
-            item.staged = false;
-        }
-        if (item.keptMade) {
-            removeFile(item.kept);
-            item.keptMade = false;
-        }
+        item.file.discard();
+        item.kept.discard();
+        item.staged = false;
+        item.keptMade = false;
     }
+    QList<plat::StagedFile*> files;
+    for (Item& item : items_)
+        files.append(&item.file);
+    plat::syncTargetFolders(files);
     for (qsizetype i = createdDirs_.size() - 1; i >= 0; --i)
         ::rmdir(native(createdDirs_[i]).constData());
     createdDirs_.clear();

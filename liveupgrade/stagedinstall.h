@@ -5,15 +5,17 @@
 //     folder it is extracted into ("..", a leading separator, a drive);
 //  2. every list entry must name a file of the archive, and every target must be replaceable
 //     (not a folder; not read-only, unless its list replaces read-only files);
-//  3. each file is extracted to a temporary name beside its target and checked against its CRC
-//     and size;
-//  4. only then is each target replaced: the new and the old file swap their names in one step
-//     (or, where the file system cannot, the old file gets a second name before the new one is
-//     renamed over it); the replaced files are kept until every target is in place, and a failure
-//     puts every one of them back.
+//  3. each file is extracted, staged beside its target (plat/core/staging.h), and checked against
+//     its CRC and size;
+//  4. only then, once the data of every new file is on the disk, is each target replaced: the new
+//     and the old file swap their names in one step (or, where the file system cannot, the old
+//     file gets a second name in the staging folder before the new one is renamed over it); the
+//     replaced files are kept in the staging folder until every target is in place, and a failure
+//     puts every one of them back. What a killed install leaves there, the next one sweeps away.
 // An installed file is thus never removed unless its replacement is already in place; the one
 // file removed that is not a target is a list's namesake (see ListRules).
 #include <plat/core/errors.h>
+#include <plat/core/staging.h>
 
 #include <QHash>
 #include <QList>
@@ -21,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace plat::zip {
 class ZipArchive;
@@ -47,7 +50,7 @@ class StagedInstall {
 public:
     // `archivePath`: Windows path of the downloaded archive.
     explicit StagedInstall(const QString& archivePath);
-    // An install that was not committed is put back: temporary files removed, replaced files
+    // An install that was not committed is put back: staged files removed, replaced files
     // restored, folders it created removed.
     ~StagedInstall();
     StagedInstall(const StagedInstall&) = delete;
@@ -79,8 +82,8 @@ private:
         QString storedName;
         int index = -1;
         QString target;       // host paths
-        QString temp;         // the extracted file; after a swap, the replaced one
-        QString kept;         // the replaced file where names cannot be swapped
+        plat::StagedFile file; // the extracted file; after a swap, the replaced one
+        plat::StagedFile kept; // the replaced file where names cannot be swapped
         bool replaceReadOnly = false;
         bool staged = false;
         bool swapped = false;
@@ -99,7 +102,7 @@ private:
     QStringList storedNames_;                // of the archive's files ("/" separated); "" for folders
     QHash<QString, QList<int>> byBareName_;  // lower-case bare name -> entries
     QHash<QString, QList<int>> byWholeName_; // lower-case stored name -> entries
-    QList<Item> items_;
+    std::vector<Item> items_;
     QSet<QString> targets_;                  // host paths of the items
     QHash<QString, QList<int>> groups_;      // list entry and folder -> items
     QStringList namesakes_;                  // host paths

@@ -18,6 +18,7 @@
 #include <plat/gui/navigator.h>
 #include <plat/gui/preview.h>
 #include <plat/db/table.h>
+#include <plat/core/staging.h>
 #include <plat/core/winpath.h>
 #include <plat/core/wintext.h>
 #include <suite/quotecomma.h>
@@ -169,6 +170,9 @@ void TWorkGrid::StartUp(const QString& dataDir, const QString& exportName)
         throw plat::Abort();
     }
     ExportFile = PictureDir + exportName;
+    // Tables are made and replaced in the picture folder, the page setup in the data folder.
+    plat::sweepWinFolder(PictureDir);
+    plat::sweepWinFolder(DataDir);
     OpenPageSetup();
     OpenDirectoryTable();
     DBForm->LumTable->setIndexName(QStringLiteral("byName"));

@@ -4,9 +4,12 @@
 #include <plat/testkit/programrun.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using lumtest::HttpPeer;
@@ -161,6 +164,54 @@ TEST_F(ProcessTest, ScriptedProxyDialog)
     QFile qel(work() + "/qel.ini");
     ASSERT_TRUE(qel.open(QIODevice::ReadOnly));
     EXPECT_EQ(qel.readAll(), "[General]\r\nIsProxy=t\r\nProxyIP=127.0.0.1\r\nProxyPort=" + port.toLatin1() + "\r\n");
+}
+
+// Stopped by SIGTERM while the change file comes in (half of it written, the server silent),
+// then run once more whole: the working folder holds exactly what one run leaves.
+TEST_F(ProcessTest, StoppedMidDownloadThenOneCompleteRun)
+{
+    QByteArray changes;
+    for (int i = 0; changes.size() < 200000; ++i)
+        changes += "\"" + QByteArray::number(i) + "\",\"Grace\"\r\n";
+    server.setFixture("changes.php", changes);
+    const QStringList args = {"tulbrex", "changes.php", "123", "churches"};
+    // Every file and folder of the working folder, hidden ones included, with its bytes.
+    const auto state = [this] {
+        QStringList out;
+        QDirIterator it(work(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            out << QDir(work()).relativeFilePath(path) + '|' + QString::number(f.readAll().size());
+        }
+        out.sort();
+        return out;
+    };
+    ASSERT_EQ(run(args, {}).exitCode, 0);
+    const QStringList once = state();
+    ASSERT_EQ(once, QStringList{"_chdown.txt|" + QString::number(changes.size())});
+    QDir(work()).removeRecursively();
+    QDir().mkpath(work());
+
+    server.setFault("changes.php", {"stall"});
+    plat::test::RunOptions o;
+    o.environment = {{"LUMETRA_HTTP_LOOPBACK_ONLY", "1"}, {"LUMETRA_NET_LIMITS", "5000,1,60"}};
+    const std::unique_ptr<QProcess> p =
+        plat::test::startProgram(env, qEnvironmentVariable("CHANGEFETCH_EXE"), {}, args, work(), o);
+    // Stopped once the first half of the changes is on disk, under whatever name.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && !state().join(' ').contains("|" + QString::number(changes.size() / 2)))
+        QThread::msleep(10);
+    ASSERT_TRUE(state().join(' ').contains("|" + QString::number(changes.size() / 2))) << state().join(' ').toStdString();
+    p->terminate();
+    EXPECT_EQ(plat::test::finishProgram(env, *p).exitCode, -1);
+
+    server.setFault("changes.php", {"ok"});
+    ASSERT_EQ(run(args, {}).exitCode, 0);
+    EXPECT_EQ(state(), once);
 }
 
 } // namespace

@@ -209,4 +209,49 @@ TEST_F(UpgradeRun, VersionCompare)
     }
 }
 
+// Killed at chosen points (the first folder's backup about to take its name, the first folder's
+// table half refreshed, the main data folder's backup about to take its name), then run once more
+// whole: every folder holds the files one run leaves, and nothing else, and the backup that the
+// kill cut short holds the entries it holds after one run. (A folder that the killed run had
+// finished is backed up again with what that run refreshed, as any second run does.)
+TEST_F(UpgradeRun, KilledThenOneCompleteRun)
+{
+    const auto withoutArchives = [](Tree t) {
+        for (auto it = t.begin(); it != t.end(); ++it)
+            if (it.key().endsWith("ZovorE2.zip"))
+                it.value().clear();
+        return t;
+    };
+    const auto folders = [this] {
+        QStringList out;
+        QDirIterator it(host("Vavid"), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next().mid(host("Vavid").size() + 1);
+        out.sort();
+        return out;
+    };
+    ASSERT_EQ(run({}).exitCode, 0);
+    const Tree once = withoutArchives(tree());
+    const QStringList foldersOnce = folders();
+    const struct { const char* killAt; const char* folder; } cases[] = {
+        {"rename:1", "!First"}, {"rename:3", "!First"}, {"rename:12", "Data"}};
+    QMap<QString, QStringList> archives;
+    for (const auto& c : cases)
+        archives[c.folder] = zipNames(QString("Vavid/") + c.folder + "/ZovorE2.zip");
+
+    for (const auto& c : cases) {
+        const char* killAt = c.killAt;
+        SCOPED_TRACE(killAt);
+        QDir(host("Vavid")).removeRecursively();
+        SetUp();
+        plat::test::RunOptions ro;
+        ro.environment = {{"LUMETRA_STAGING_KILL", killAt}};
+        ASSERT_EQ(plat::test::runProgram(env, qEnvironmentVariable("DBVAULT_EXE"), {}, {}, env.root(), ro).exitCode, -1);
+        EXPECT_EQ(run({}).exitCode, 0);
+        EXPECT_EQ(withoutArchives(tree()), once);
+        EXPECT_EQ(folders(), foldersOnce);
+        EXPECT_EQ(zipNames(QString("Vavid/") + c.folder + "/ZovorE2.zip"), archives[c.folder]);
+    }
+}
+
 } // namespace

@@ -26,26 +26,37 @@ protected:
         env.setConfig("Servers", "Update", server.address());
         program = env.drive('C') + "/Lumetra";
         data = env.drive('D') + "/Church/Data";
-        env.writeFile(program + "/wexo.exe", "old wexo 801");
-        env.writeFile(program + "/lumt_frm.dic", "old form dictionary");
-        env.writeFile(program + "/lumt_rpt.dic", "report dictionary");
-        env.writeFile(program + "/Qel.ini", "[General]\r\nVersion=801\r\n");
-        env.writeFile(data + "/SY0001.DAT", "old system table");
+        writeStation();
         installLauncher(env, env.root() + "/launched.txt");
         server.setFixture("versioninfo.ini", kVersionInfo);
         server.setFixture("lum_905u.zip", makeZip({{"wexo.exe", "new wexo 805"},
                                                    {"lumt_frm.dic", "new form dictionary"},
                                                    {"SY0001.DAT", "new system table"}}));
     }
+    // The station on version 801, in folders made anew.
+    void writeStation()
+    {
+        QDir(program).removeRecursively();
+        QDir(data).removeRecursively();
+        env.writeFile(program + "/wexo.exe", "old wexo 801");
+        env.writeFile(program + "/lumt_frm.dic", "old form dictionary");
+        env.writeFile(program + "/lumt_rpt.dic", "report dictionary");
+        env.writeFile(program + "/Qel.ini", "[General]\r\nVersion=801\r\n");
+        env.writeFile(data + "/SY0001.DAT", "old system table");
+    }
 
     struct Result { int exitCode = -1; QStringList transcript; QStringList launched; };
     // `launchWaitMs`: how long to wait for the host stand-in's record; a run that starts the host
     // finds it as soon as it is written, one that must not start it waits this long in vain.
-    Result run(const QStringList& script, const QString& token = "KELDRUX", int launchWaitMs = 20000)
+    // `killAt`: the staging test hook's point, where the run is to be killed.
+    Result run(const QStringList& script, const QString& token = "KELDRUX", int launchWaitMs = 20000,
+               const QString& killAt = {})
     {
         QFile::remove(env.root() + "/launched.txt");
         plat::test::RunOptions loopbackOnly;
         loopbackOnly.environment = {{"LUMETRA_NET_LOOPBACK_ONLY", "1"}};
+        if (!killAt.isEmpty())
+            loopbackOnly.environment.append({"LUMETRA_STAGING_KILL", killAt});
         const plat::test::ProgramRun p = plat::test::runProgram(
             env, qEnvironmentVariable("LIVEUPGRADE_EXE"), script,
             {"C:\\Lumetra", "D:\\Church\\Data", "801", token, "Version9"}, env.root(), loopbackOnly);
@@ -157,6 +168,29 @@ TEST_F(ProcessTest, FailedInstallsChangeNothing)
         EXPECT_EQ(snapshot(data), dataBefore);
         if (c.readOnly)
             QFile::setPermissions(program + c.readOnly, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+// Killed at chosen points (a download begun or written, the archive about to be put in place, a
+// file being extracted, the swap of old and new files half done, the version about to be recorded,
+// the dictionary about to be set aside), then run once more whole: the program and data folders,
+// Updates included, hold exactly what one run leaves.
+TEST_F(ProcessTest, KilledAnywhereThenOneCompleteRun)
+{
+    Result r = run({"answer Yes", "answer Yes"});
+    ASSERT_EQ(r.exitCode, 0);
+    const QStringList programOnce = snapshot(program), dataOnce = snapshot(data, true);
+    ASSERT_TRUE(programOnce.contains("wexo.exe|644|new wexo 805"));
+
+    for (const char* killAt : {"open:1", "write:1", "open:3", "rename:3", "open:6", "rename:6", "rename:8", "rename:9"}) {
+        SCOPED_TRACE(killAt);
+        writeStation();
+        r = run({"answer Yes", "answer Yes"}, "KELDRUX", 0, killAt);
+        ASSERT_EQ(r.exitCode, -1);
+        r = run({"answer Yes", "answer Yes"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(snapshot(program), programOnce);
+        EXPECT_EQ(snapshot(data, true), dataOnce);
     }
 }
 

@@ -228,6 +228,50 @@ TEST_F(RunTest, FullInstall)
     StagedInstall::setSwapAllowed(true);
 }
 
+// Installed files get ordinary modes whatever the archive stores: read and write for the owner and
+// read for the others, execute bits only where stored, less the umask; never writable by group or
+// others, never set-id; a file stored read-only stays read-only; a link entry is a plain file.
+TEST_F(RunTest, InstalledFilesGetOrdinaryModes)
+{
+    constexpr quint16 unix = (3 << 8) | 20;
+    const struct { QByteArray name; quint16 madeBy; quint32 attributes; bool data; mode_t under022, under027; } files[] = {
+        {"wexo.exe", unix, 0104777u << 16, false, 0755, 0750},
+        {"world.dll", unix, 0100777u << 16, false, 0755, 0750},
+        {"setgid.dll", unix, 0102755u << 16, false, 0755, 0750},
+        {"lumt_frm.dic", unix, 0100600u << 16, false, 0644, 0640},
+        {"SY0001.DAT", 20, 0x21, true, 0444, 0440},
+        {"link.dat", unix, 0120777u << 16, true, 0644, 0640},
+    };
+    QList<ZipFile> archive;
+    QByteArray code, dataFiles;
+    for (const auto& f : files) {
+        archive.append({f.name, "content of " + f.name, false, false, f.madeBy, f.attributes});
+        (f.data ? dataFiles : code) += f.name + ',';
+    }
+    server.setFixture("lum_905u.zip", makeZip(archive));
+    serveVersionInfo("[Version9]\r\nVersion=805\r\nZipFileName=lum_905u\r\n[Version11]\r\nCodeFiles=" + code
+                     + "\r\nDataFiles=" + dataFiles + "\r\n");
+    for (const mode_t mask : {mode_t(022), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        for (const QString& dir : {program, data}) {
+            QDir(dir).removeRecursively();
+            QDir().mkpath(dir);
+        }
+        writeStation801();
+        const mode_t old = ::umask(mask);
+        run({"answer Yes", "answer Yes"});
+        ::umask(old);
+        EXPECT_EQ(qelVersion(), "805");
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.name.constData());
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName((f.data ? data : program) + '/' + f.name).constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, mask == 022 ? f.under022 : f.under027);
+        }
+    }
+}
+
 // With one folder for program and data, however it is named, the data file is not taken for its
 // own namesake: spelled the same, spelled otherwise, or reached through a drive whose folder is a
 // link to the program folder.

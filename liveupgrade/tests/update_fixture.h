@@ -32,12 +32,15 @@
 
 namespace lutest {
 
-// One file of a test archive. A wrong CRC makes a damaged entry.
+// One file of a test archive. A wrong CRC makes a damaged entry; `madeBy` is stored as given, and
+// so are `attributes` unless 0 (then those of a DOS file or folder, read-only where asked).
 struct ZipFile {
     QByteArray name;
     QByteArray data;
     bool badCrc = false;
     bool readOnly = false;   // stored with the read-only attribute
+    quint16 madeBy = 20;
+    quint32 attributes = 0;  // as given, when not 0
 };
 
 // A zip archive of stored (uncompressed) entries, names as given.
@@ -56,11 +59,13 @@ inline QByteArray makeZip(const QList<ZipFile>& files)
         u16(out, quint16(f.name.size())); u16(out, 0);
         out += f.name;
         out += f.data;
-        u32(central, 0x02014b50); u16(central, 20); u16(central, 10); u16(central, 0); u16(central, 0);
+        u32(central, 0x02014b50); u16(central, f.madeBy); u16(central, 10); u16(central, 0); u16(central, 0);
         u16(central, time); u16(central, date); u32(central, crc);
         u32(central, quint32(f.data.size())); u32(central, quint32(f.data.size()));
         u16(central, quint16(f.name.size())); u16(central, 0); u16(central, 0); u16(central, 0);
-        u16(central, 0); u32(central, f.name.endsWith('/') ? 0x10 : f.readOnly ? 0x21 : 0x20); u32(central, offset);
+        u16(central, 0);
+        u32(central, f.attributes ? f.attributes : f.name.endsWith('/') ? 0x10 : f.readOnly ? 0x21 : 0x20);
+        u32(central, offset);
         central += f.name;
     }
     const quint32 at = quint32(out.size());
@@ -71,8 +76,9 @@ inline QByteArray makeZip(const QList<ZipFile>& files)
 }
 
 // Every file and folder below a host folder, one line each: relative path, mode and bytes ("/"
-// ends a folder). The data folder's download area Updates is left out: it is the updater's own.
-inline QStringList snapshot(const QString& root)
+// ends a folder). The data folder's download area Updates is left out unless asked for: it is the
+// updater's own.
+inline QStringList snapshot(const QString& root, bool withUpdates = false)
 {
     QStringList out;
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -80,7 +86,7 @@ inline QStringList snapshot(const QString& root)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = QDir(root).relativeFilePath(path);
-        if (rel == QLatin1String("Updates") || rel.startsWith(QLatin1String("Updates/")))
+        if (!withUpdates && (rel == QLatin1String("Updates") || rel.startsWith(QLatin1String("Updates/"))))
             continue;
         struct stat st {};
         ::stat(QFile::encodeName(path).constData(), &st);

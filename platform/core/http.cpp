@@ -1,5 +1,7 @@
 #include <plat/core/http.h>
 
+#include <plat/core/staging.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
@@ -47,28 +49,16 @@ QByteArray hostOf(const QByteArray& address)
     return colon >= 0 ? rest.left(colon) : rest;
 }
 
-// The body file: written under a temporary name beside its target and renamed over it only after a
-// complete transfer, so a failed transfer leaves the old file as it was. It is not synced to disk:
-// a download that a crash cuts short is simply fetched again, and the sync would make a large
-// download take noticeably longer.
+// The body file: staged beside its target and put in place only after a complete transfer, so a
+// failed transfer leaves the old file as it was.
 class BodyFile {
 public:
-    ~BodyFile() { discard(); }
     bool open(const QString& path)
     {
-        target_ = QFile::encodeName(path);
         // A file that is replaced keeps its permissions; a new one gets the usual ones.
         struct stat st {};
-        if (::stat(target_.constData(), &st) == 0) {
-            mode_ = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode_ = 0666 & ~mask;
-        }
-        temp_ = target_ + ".~XXXXXX";
-        fd_ = ::mkstemp(temp_.data());
-        if (fd_ < 0) {
+        const mode_t mode = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : newFileMode();
+        if (!file_.open(path, mode)) {
             error_ = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
@@ -76,48 +66,23 @@ public:
     }
     bool write(const char* data, qint64 n)
     {
-        while (n > 0) {
-            const ssize_t put = ::write(fd_, data, size_t(n));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                error_ = QString::fromLocal8Bit(std::strerror(put < 0 ? errno : ENOSPC));
-                return false;
-            }
-            data += put;
-            n -= put;
-        }
-        return true;
+        if (file_.write(data, size_t(n)))
+            return true;
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
     }
     bool commit()
     {
-        bool ok = ::fchmod(fd_, mode_) == 0;
-        if (::close(fd_) != 0)
-            ok = false;
-        fd_ = -1;
-        if (ok && ::rename(temp_.constData(), target_.constData()) == 0) {
-            temp_.clear();
+        if (file_.commit())
             return true;
-        }
         error_ = QString::fromLocal8Bit(std::strerror(errno));
-        discard();
         return false;
     }
-    void discard()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-        if (!temp_.isEmpty())
-            ::unlink(temp_.constData());
-        temp_.clear();
-    }
+    void discard() { file_.discard(); }
     QString errorString() const { return error_; }
 
 private:
-    QByteArray target_, temp_;
-    int fd_ = -1;
-    mode_t mode_ = 0644;
+    StagedFile file_;
     QString error_;
 };
 

@@ -10,8 +10,8 @@
 //    for a 2xx status;
 //  - the time bounds and the loopback guard of net.h hold for every request, and the progress
 //    hook is asked before the request starts;
-//  - a body written to a file goes through a temporary file beside it that replaces the file
-//    only after a complete transfer (it is not synced to disk: a cut-short download is fetched again).
+//  - a body written to a file is staged beside it (plat/core/staging.h) and replaces the file
+//    only after a complete transfer.
 #include <plat/core/net.h>
 
 #include <QByteArray>

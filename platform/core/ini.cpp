@@ -238,16 +238,32 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     save(fileName_, d);
 }
 
-void IniFile::writeStrings(const QList<Entry>& entries)
+namespace {
+
+void putAll(Doc& d, const QList<IniFile::Entry>& entries)
 {
-    Doc d = load(fileName_);
-    for (const Entry& e : entries) {
+    for (const IniFile::Entry& e : entries) {
         put(d, e.section, e.key, e.value);
         // What the next write would read back from the file.
         d.text = fromAnsi(toAnsi(d.text));
         d.parse();
     }
+}
+
+} // namespace
+
+void IniFile::writeStrings(const QList<Entry>& entries)
+{
+    Doc d = load(fileName_);
+    putAll(d, entries);
     save(fileName_, d);
+}
+
+QByteArray IniFile::newFileText(const QList<Entry>& entries)
+{
+    Doc d;
+    putAll(d, entries);
+    return toAnsi(d.text);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)

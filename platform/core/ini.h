@@ -32,6 +32,8 @@ public:
         QString section, key, value;
     };
     void writeStrings(const QList<Entry>& entries);
+    // The bytes of a new file after writeStrings(entries).
+    static QByteArray newFileText(const QList<Entry>& entries);
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;
     QStringList readSection(const QString& section) const;  // key names

@@ -2,6 +2,7 @@
 
 #include <plat/core/config.h>
 #include <plat/core/errors.h>
+#include <plat/core/staging.h>
 #include <plat/core/wildcard.h>
 
 #include <QDir>
@@ -269,7 +270,8 @@ QStringList listEntries(const QString& winDir, const QString& mask, bool dirs)
     QStringList out;
     while (dirent* e = ::readdir(d)) {
         const QString name = QFile::decodeName(e->d_name);
-        if (name == u"." || name == u"..")
+        // The staging folder of unfinished files is no folder of the programs'.
+        if (name == u"." || name == u".." || isStagingFolderName(name))
             continue;
         struct stat st {};
         if (!statHost(host + u'/' + name, st) || bool(S_ISDIR(st.st_mode)) != dirs)
@@ -506,37 +508,17 @@ bool copyFile(const QString& fromWin, const QString& toWin, bool failIfExists)
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray tmpName = QFile::encodeName(to) + ".~XXXXXX";
-    QByteArray tmpl = tmpName;
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
+    StagedFile out;
+    if (!out.open(to, st.st_mode & 07777))
         return false;
     bool ok = true;
     while (ok) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty())
             break;
-        const char* p = chunk.constData();
-        qsizetype left = chunk.size();
-        while (left > 0) {
-            const ssize_t put = ::write(fd, p, left);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                ok = false;
-                break;
-            }
-            p += put;
-            left -= put;
-        }
+        ok = out.write(chunk.constData(), size_t(chunk.size()));
     }
-    ok = ok && in.error() == QFile::NoError;
-    ok = ::fchmod(fd, st.st_mode & 07777) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmpl.constData(), QFile::encodeName(to).constData()) == 0;
-    if (!ok)
-        ::unlink(tmpl.constData());
-    return ok;
+    return ok && in.error() == QFile::NoError && out.commit();
 }
 
 QStringList listFiles(const QString& winDir, const QString& mask)

@@ -1,6 +1,7 @@
 #include <plat/core/wintext.h>
 
 #include <plat/core/errors.h>
+#include <plat/core/staging.h>
 #include <plat/core/winpath.h>
 
 #include <QFileInfo>
@@ -176,8 +177,7 @@ void saveFileAtomic(const QString& hostPath, const QByteArray& bytes)
     const QByteArray target = QFile::encodeName(hostPath);
     struct stat st {};
     mode_t mode = 0;
-    const bool existed = ::stat(target.constData(), &st) == 0;
-    if (existed) {
+    if (::stat(target.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw FileError(errnoText(EISDIR));
         // The read-only attribute: Windows refuses to overwrite such a file even for an admin.
@@ -185,39 +185,13 @@ void saveFileAtomic(const QString& hostPath, const QByteArray& bytes)
             throw FileError(errnoText(EACCES));
         mode = st.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = newFileMode();
     }
-    QByteArray tmpl = target + ".~XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
+    StagedFile out;
+    if (!out.open(hostPath, mode))
         throw FileError(errnoText(errno == ENOENT ? ENOTDIR : errno));
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t put = ::write(fd, p, left);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmpl.constData());
-            throw FileError(errnoText(err));
-        }
-        p += put;
-        left -= put;
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        throw FileError(errnoText(err));
-    }
-    if (::rename(tmpl.constData(), target.constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        throw FileError(errnoText(err));
-    }
+    if (!out.write(bytes.constData(), size_t(bytes.size())) || !out.commit())
+        throw FileError(errnoText(errno));
 }
 
 } // namespace plat

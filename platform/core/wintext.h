@@ -17,8 +17,8 @@ QStringList loadLines(const QString& winPath);
 // Writes the lines, each followed by CR LF, through a temporary file and a rename. Throws
 // FileError ("Cannot create file <name>") on failure, also for a read-only file.
 void saveLines(const QString& winPath, const QStringList& lines);
-// Writes bytes whole through a temporary file and a rename (nothing half-written on failure);
-// keeps the file's permissions. Throws FileError with the reason ("Access is denied." for a
+// Writes bytes whole through a staged file (plat/core/staging.h: nothing half-written on failure
+// or after a crash); keeps the file's permissions. Throws FileError with the reason ("Access is denied." for a
 // read-only file).
 void saveFileAtomic(const QString& hostPath, const QByteArray& bytes);
 

@@ -2,16 +2,14 @@
 
 #include <plat/core/config.h>
 #include <plat/core/ini.h>
+#include <plat/core/staging.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
 #include <QSet>
 
-#include <cstdio>
 
 namespace plat::db {
 
@@ -165,29 +163,14 @@ void saveConfig()
             merged.append(a);
     }
 
-    const QString tmp = path + QStringLiteral(".tmp%1").arg(QCoreApplication::applicationPid());
-    QFile::remove(tmp);
-    try {
-        IniFile ini(tmp);
-        QList<IniFile::Entry> entries;
-        for (const Alias& a : merged)
-            for (const auto& p : a.params)
-                entries.append({a.name, p.first, p.second});
-        if (!entries.isEmpty())
-            ini.writeStrings(entries);
-        if (merged.isEmpty()) {
-            QFile f(tmp);
-            if (!f.open(QIODevice::WriteOnly))
-                throw Error(QStringLiteral("Cannot write %1.").arg(tmp));
-        }
-    } catch (...) {
-        QFile::remove(tmp);
-        throw;
-    }
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(tmp);
+    QList<IniFile::Entry> entries;
+    for (const Alias& a : merged)
+        for (const auto& p : a.params)
+            entries.append({a.name, p.first, p.second});
+    const QByteArray text = IniFile::newFileText(entries);
+    StagedFile out;
+    if (!out.open(path, newFileMode()) || !out.write(text.constData(), size_t(text.size())) || !out.commit())
         throw Error(QStringLiteral("Cannot write the engine configuration %1.").arg(path));
-    }
     cfg.aliases = merged;
     cfg.changed.clear();
 }

@@ -1,11 +1,11 @@
 #include <plat/db/tablefile.h>
 
 #include <plat/core/delphi.h>
+#include <plat/core/staging.h>
 #include <plat/core/winpath.h>
 #include <plat/db/engine.h>
 #include <plat/db/sqlitestmt.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,9 +15,6 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <optional>
 
 namespace plat::db::tablefile {
@@ -108,17 +105,6 @@ QString fileName(const QString& tableName)
     return name;
 }
 
-// Writes a finished file through to the disk.
-bool syncFile(const QString& host)
-{
-    const int fd = ::open(QFile::encodeName(host).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 QString windowsPath(const QString& alias, const QString& tableName)
@@ -160,8 +146,12 @@ void create(const QString& win, const QList<FieldDef>& fields, const QList<Index
     if (QFileInfo(host).isFile() && isReadOnly(win))
         throw DbError(DbError::ReadOnly, what + QStringLiteral("the file is read-only."));
 
-    const QString tmp = host + QStringLiteral(".lumtmp");
-    QFile::remove(tmp);
+    // The new file is written under its staged name (closed at once: SQLite writes it by name, and
+    // a second descriptor's close would drop SQLite's locks on it).
+    StagedFile staged;
+    if (!staged.open(host, newFileMode()) || !staged.close())
+        throw DbError(DbError::General, what + QStringLiteral("the file cannot be written."));
+    const QString tmp = staged.path();
     const QString conn = newConnectionName();
     QString error;
     {
@@ -240,16 +230,10 @@ void create(const QString& win, const QList<FieldDef>& fields, const QList<Index
         }
     }
     QSqlDatabase::removeDatabase(conn);
-    if (error.isEmpty() && !syncFile(tmp))
+    if (error.isEmpty() && !staged.commit())
         error = QStringLiteral("the file cannot be written.");
-    if (error.isEmpty()
-        && std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(host).constData()) != 0)
-        error = QStringLiteral("the file cannot be written.");
-    if (!error.isEmpty()) {
-        QFile::remove(tmp);
-        QFile::remove(tmp + QStringLiteral("-journal"));
+    if (!error.isEmpty())
         throw DbError(DbError::General, what + error);
-    }
 }
 
 Layout readLayout(const QSqlDatabase& db, const QString& name)

@@ -1,5 +1,6 @@
 #include <plat/paint/picture.h>
 
+#include <plat/core/staging.h>
 #include <plat/core/winpath.h>
 
 #include <QClipboard>
@@ -10,7 +11,10 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace plat {
 
@@ -224,21 +228,28 @@ void saveJpegFile(const QImage& image, const QString& fileName, int quality)
     const QString host = hostPath(fileName);
     if (QFileInfo::exists(host) && isReadOnly(fileName))
         throw FileError(QStringLiteral("Cannot create file \"%1\". Access is denied").arg(fileName));
-    QSaveFile out(host);
-    if (!out.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, out.errorString()));
+    // A picture that is replaced keeps its permissions.
+    struct stat st {};
+    const mode_t mode = ::stat(QFile::encodeName(host).constData(), &st) == 0 ? st.st_mode & 07777 : newFileMode();
+    StagedFile staged;
+    QFile out;
+    if (!staged.open(host, mode) || !out.open(staged.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        throw FileError(QStringLiteral("Cannot create file \"%1\". %2")
+                            .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
     QImageWriter writer(&out, "jpeg");
     writer.setQuality(quality);
     writer.setOptimizedWrite(false);
     writer.setProgressiveScanWrite(false);
     const QImage colour = image.format() == QImage::Format_RGB32 ? image
                                                                   : image.convertToFormat(QImage::Format_RGB32);
-    if (!writer.write(colour)) {
-        out.cancelWriting();
+    if (!writer.write(colour))
         throw Error(QStringLiteral("Cannot write \"%1\" as JPEG: %2").arg(fileName, writer.errorString()));
-    }
-    if (!out.commit())
+    if (!out.flush() || out.error() != QFileDevice::NoError)
         throw FileError(QStringLiteral("Cannot write \"%1\". %2").arg(fileName, out.errorString()));
+    out.close();
+    if (!staged.commit())
+        throw FileError(QStringLiteral("Cannot write \"%1\". %2")
+                            .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace plat

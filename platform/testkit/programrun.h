@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class QProcess;
 
 namespace plat::test {
 
@@ -30,6 +33,13 @@ struct ProgramRun {
 ProgramRun runProgram(const TestEnv& env, const QString& exe, const QStringList& script,
                       const QStringList& args = {}, const QString& workingDir = {},
                       const RunOptions& options = {});
+
+// The same program started and left running, for a test that stops it from outside (a signal at
+// a moment it waits for); finishProgram waits for its end and reads the transcript.
+std::unique_ptr<QProcess> startProgram(const TestEnv& env, const QString& exe, const QStringList& script,
+                                       const QStringList& args = {}, const QString& workingDir = {},
+                                       const RunOptions& options = {});
+ProgramRun finishProgram(const TestEnv& env, QProcess& process, int timeoutMs = 60000);
 
 // The one QCoreApplication of a test program that needs one but no widgets (created on first use).
 void ensureCoreApp(const char* name);

@@ -15,6 +15,7 @@
 #include <plat/zip/zipformat.h>
 
 #include <plat/core/errors.h>
+#include <plat/core/staging.h>
 #include <plat/core/winpath.h>
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -312,6 +314,7 @@ std::vector<Input> listInputs(const QStringList& entries, const QStringList& sto
 
     std::vector<Input> inputs;
     std::set<QByteArray> taken;
+    QSet<QString> swept;
     for (const QString& entry : entries) {
         if (entry.startsWith(u'<'))
             continue;
@@ -325,6 +328,16 @@ std::vector<Input> listInputs(const QStringList& entries, const QStringList& sto
         } catch (const FileError&) {
             unmatched << entry;
             continue;
+        }
+        // Unfinished files are never backed up, whatever the entry names.
+        if (hostFolder.split(u'/').contains(QLatin1String(kStagingFolder))) {
+            unmatched << entry;
+            continue;
+        }
+        // What killed runs left in the folder is never backed up.
+        if (!swept.contains(hostFolder)) {
+            swept.insert(hostFolder);
+            sweepFolder(hostFolder);
         }
         QStringList names;
         if (DIR* d = ::opendir(enc(hostFolder).constData())) {
@@ -444,6 +457,7 @@ int ZipComponent::compress(bool)
         if (!medium.present())
             return NoDisk;
     } else {
+        sweepFolder(QFileInfo(archiveHost).path());
         single = std::make_unique<SingleFileOutput>(archiveHost);
         if (const int rc = single->open())
             return rc;

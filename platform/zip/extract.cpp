@@ -1,6 +1,6 @@
 // The extract call: opens the archive (asking for the disks of a set on a removable medium),
-// picks the entries by the masks, extracts them into temporary files in the target folder,
-// checks each one's CRC and size, and only when every one is good renames them into place.
+// picks the entries by the masks, extracts them into files staged in the target folder, checks
+// each one's CRC and size, and only when every one is good puts them in place.
 #include <plat/zip/component.h>
 
 #include <plat/zip/archive.h>
@@ -11,6 +11,7 @@
 #include <plat/zip/results.h>
 
 #include <plat/core/errors.h>
+#include <plat/core/staging.h>
 #include <plat/core/winpath.h>
 
 #include <QDir>
@@ -191,6 +192,8 @@ int ZipComponent::extract(bool)
     QStringList made;
     if (!makeFolder(folderHost, made))
         return CannotCreate;
+    // What killed runs left in the folder must not come back, nor stay beside what is restored.
+    sweepFolder(folderHost);
     QSet<QString> entryNames;
     for (int i : order)
         if (!unsafeEntryName(names[i]))
@@ -219,8 +222,8 @@ int ZipComponent::extract(bool)
         }
         ExtractJob job;
         job.index = i;
-        job.target = enc(target);
-        jobs.push_back(job);
+        job.target = target;
+        jobs.push_back(std::move(job));
         total += entries[i].usize;
     }
 
@@ -238,14 +241,13 @@ int ZipComponent::extract(bool)
     }
 
     // Every entry is good: put them in place.
-    for (ExtractJob& job : jobs) {
-        if (job.temp.isEmpty())
-            continue;
-        if (::rename(job.temp.constData(), job.target.constData()) != 0) {
-            discardTemps(jobs);
-            return CannotCreate;
-        }
-        job.temp.clear();
+    QList<StagedFile*> staged;
+    staged.reserve(qsizetype(jobs.size()));
+    for (ExtractJob& job : jobs)
+        staged.append(&job.staged);
+    if (!commitAll(staged)) {
+        discardTemps(jobs);
+        return CannotCreate;
     }
     pump(100, true);
     return Success;

@@ -12,21 +12,25 @@
 
 namespace plat::zip {
 
-namespace {
-
-mode_t entryMode(const format::Entry& e)
+mode_t entryMode(const format::Entry& e, mode_t mask)
 {
+    constexpr int kUnix = 3;
+    const mode_t unixMode = mode_t(e.externalAttr >> 16);
+    const bool hasUnixMode = (e.versionMadeBy >> 8) == kUnix && (unixMode & 0777) != 0;
+    const bool link = hasUnixMode && (unixMode & S_IFMT) == S_IFLNK;
     mode_t mode = 0644;
-    const mode_t unixMode = mode_t(e.externalAttr >> 16) & 07777;
-    if ((e.versionMadeBy >> 8) == 3 && (unixMode & 0777))
-        mode = unixMode & 0777;
-    if (e.externalAttr & 0x01) // the DOS read-only attribute
+    if (hasUnixMode && !link)
+        mode |= unixMode & 0111;
+    const bool readOnly = (e.externalAttr & 0x01) != 0 || (hasUnixMode && !link && (unixMode & 0222) == 0);
+    if (readOnly)
         mode &= ~mode_t(0222);
-    return mode | S_IRUSR;
+    return mode & ~mask;
 }
 
-// One entry into a new temporary file beside its target (or through /dev/null).
-int extractOne(ArchiveSource& src, ExtractJob& job, ExtractProgress& progress)
+namespace {
+
+// One entry into a new staged file (or through /dev/null).
+int extractOne(ArchiveSource& src, ExtractJob& job, ExtractProgress& progress, mode_t mask)
 {
     const format::Entry& e = src.entries().at(job.index);
     if (job.target.isEmpty()) {
@@ -35,23 +39,17 @@ int extractOne(ArchiveSource& src, ExtractJob& job, ExtractProgress& progress)
         ::close(fd);
         return rc;
     }
-    QByteArray tmpl = job.target + ".~XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
+    if (!job.staged.open(job.target, entryMode(e, mask)))
         return CannotCreate;
-    job.temp = tmpl;
-    int rc = src.extractTo(job.index, fd, progress);
+    int rc = src.extractTo(job.index, job.staged.fd(), progress);
     if (rc == Success) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {e.modified(), 0}};
-        ::futimens(fd, times);
-        ::fchmod(fd, entryMode(e));
+        ::futimens(job.staged.fd(), times);
     }
-    if (::close(fd) != 0 && rc == Success)
+    if (!job.staged.close() && rc == Success)
         rc = CannotCreate;
-    if (rc != Success) {
-        ::unlink(job.temp.constData());
-        job.temp.clear();
-    }
+    if (rc != Success)
+        job.staged.discard();
     return rc;
 }
 
@@ -67,11 +65,8 @@ int workerCount(int threads)
 
 void discardTemps(std::vector<ExtractJob>& jobs)
 {
-    for (ExtractJob& j : jobs) {
-        if (!j.temp.isEmpty())
-            ::unlink(j.temp.constData());
-        j.temp.clear();
-    }
+    for (ExtractJob& j : jobs)
+        j.staged.discard();
 }
 
 int runExtraction(ArchiveSource& source, std::vector<ExtractJob>& jobs, int threads,
@@ -79,6 +74,7 @@ int runExtraction(ArchiveSource& source, std::vector<ExtractJob>& jobs, int thre
                   const std::function<void(uint64_t)>& tick)
 {
     std::atomic<bool> stop{false};
+    const mode_t mask = processUmask();
     ExtractProgress progress;
     progress.abort = &stop;
     std::vector<std::unique_ptr<ArchiveSource>> clones;
@@ -106,7 +102,7 @@ int runExtraction(ArchiveSource& source, std::vector<ExtractJob>& jobs, int thre
             }
             if (started)
                 started(job);
-            const int rc = extractOne(source, job, progress);
+            const int rc = extractOne(source, job, progress, mask);
             if (tick)
                 tick(progress.bytes.load());
             if (rc != Success) {
@@ -132,7 +128,7 @@ int runExtraction(ArchiveSource& source, std::vector<ExtractJob>& jobs, int thre
                         k = next++;
                         begun.push_back(k);
                     }
-                    const int rc = extractOne(*src, jobs[k], progress);
+                    const int rc = extractOne(*src, jobs[k], progress, mask);
                     std::lock_guard lk(m);
                     ++finished;
                     if (rc != Success && failure == Success) {

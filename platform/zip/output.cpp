@@ -30,36 +30,17 @@ int syncAndClose(int& fd, int rc)
     return rc;
 }
 
-// A rename is durable only once its folder is.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(enc(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 SingleFileOutput::SingleFileOutput(QString hostTarget) : target_(std::move(hostTarget)) {}
 
-SingleFileOutput::~SingleFileOutput()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    if (!committed_ && !temp_.isEmpty())
-        ::unlink(enc(temp_).constData());
-}
+SingleFileOutput::~SingleFileOutput() = default;
 
 int SingleFileOutput::open()
 {
-    QByteArray tmpl = enc(target_) + ".~XXXXXX";
-    fd_ = ::mkstemp(tmpl.data());
-    if (fd_ < 0)
+    if (!file_.open(target_, 0644))
         return CannotCreate;
-    temp_ = QFile::decodeName(tmpl);
-    ::fchmod(fd_, 0644);
+    fd_ = file_.fd();
     struct stat st {};
     ::fstat(fd_, &st);
     dev_ = st.st_dev;
@@ -72,7 +53,7 @@ int SingleFileOutput::flush()
 {
     if (buf_.empty())
         return Success;
-    const bool ok = writeAll(fd_, buf_.data(), buf_.size());
+    const bool ok = file_.write(buf_.data(), buf_.size());
     buf_.clear();
     return ok ? Success : CannotCreate;
 }
@@ -86,7 +67,7 @@ int SingleFileOutput::write(const char* data, size_t n, bool)
         if (const int rc = flush())
             return rc;
         if (n >= kBuffer)
-            return writeAll(fd_, data, n) ? Success : CannotCreate;
+            return file_.write(data, n) ? Success : CannotCreate;
     }
     buf_.insert(buf_.end(), data, data + n);
     return Success;
@@ -106,7 +87,9 @@ int SingleFileOutput::finish()
 {
     if (fd_ < 0)
         return CannotCreate;
-    return syncAndClose(fd_, flush());
+    const int rc = flush();
+    fd_ = -1;
+    return file_.close() ? rc : CannotCreate;
 }
 
 int SingleFileOutput::commit()
@@ -114,11 +97,7 @@ int SingleFileOutput::commit()
     struct stat st {};
     if (::stat(enc(target_).constData(), &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0))
         return CannotCreate;
-    if (::rename(enc(temp_).constData(), enc(target_).constData()) != 0)
-        return CannotCreate;
-    committed_ = true;
-    syncFolder(QFileInfo(target_).path());
-    return Success;
+    return file_.commit() ? Success : CannotCreate;
 }
 
 SpannedOutput::SpannedOutput(Medium medium, QString hostFile, bool clearDisks)

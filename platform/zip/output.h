@@ -1,8 +1,10 @@
 #pragma once
-// Where the writer's bytes go: one archive file written under a temporary name beside its
-// target and put in place only when complete, or a multi-disk set spanned over removable media.
+// Where the writer's bytes go: one archive file staged beside its target (plat/core/staging.h)
+// and put in place only when complete, or a multi-disk set spanned over removable media.
 // Everything here runs on the calling thread.
 #include <plat/zip/medium.h>
+
+#include <plat/core/staging.h>
 
 #include <QByteArray>
 #include <QString>
@@ -33,9 +35,9 @@ public:
     virtual int finish() = 0;
 };
 
-// One archive file. The bytes go to a temporary file in the target's folder; commit() replaces
-// the target with it (a read-only target is refused, like on Windows), and without commit() the
-// temporary file is removed and the target stays as it was.
+// One archive file. The bytes go to a staged file; commit() replaces the target with it (a
+// read-only target is refused, like on Windows), and without commit() the staged file is removed
+// and the target stays as it was.
 class SingleFileOutput : public ArchiveOutput {
 public:
     explicit SingleFileOutput(QString hostTarget);
@@ -49,20 +51,20 @@ public:
     int reserve(size_t) override { return 0; }
     int finish() override;
     int commit();
-    QString tempPath() const { return temp_; }
+    QString tempPath() const { return file_.path(); }
     // Device and inode of the temporary file (never an input of its own archive).
     dev_t dev() const { return dev_; }
     ino_t ino() const { return ino_; }
 
 private:
     int flush();
-    QString target_, temp_;
+    QString target_;
+    StagedFile file_;
     int fd_ = -1;
     uint64_t offset_ = 0;
     std::vector<char> buf_;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
-    bool committed_ = false;
 };
 
 // A set spanned over removable media: every disk holds the same file name at the medium's

@@ -7,8 +7,6 @@
 #include <plat/core/errors.h>
 #include <plat/core/winpath.h>
 
-#include <QFile>
-#include <cstdio>
 
 namespace plat::zip {
 
@@ -62,26 +60,22 @@ int ZipArchive::find(const QString& name) const
 
 int ZipArchive::extract(int index, const QString& target)
 {
-    QString temp;
-    const int rc = extractBeside(index, target, temp);
+    StagedFile staged;
+    const int rc = extractStaged(index, target, staged);
     if (rc != Success)
         return rc;
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(hostPath(target)).constData()) != 0) {
-        std::remove(QFile::encodeName(temp).constData());
-        return CannotCreate;
-    }
-    return Success;
+    return staged.commit() ? Success : CannotCreate;
 }
 
-int ZipArchive::extractBeside(int index, const QString& target, QString& temp)
+int ZipArchive::extractStaged(int index, const QString& target, StagedFile& staged)
 {
-    temp.clear();
+    staged.discard();
     if (!source_ || index < 0 || index >= source_->entries().size())
         return CorruptZip;
     std::vector<ExtractJob> jobs(1);
     jobs[0].index = index;
     try {
-        jobs[0].target = QFile::encodeName(hostPath(target));
+        jobs[0].target = hostPath(target);
     } catch (const FileError&) {
         return CannotCreate;
     }
@@ -89,7 +83,7 @@ int ZipArchive::extractBeside(int index, const QString& target, QString& temp)
     const int rc = runExtraction(*source_, jobs, 1, never, {}, {});
     if (rc != Success)
         return rc;
-    temp = QFile::decodeName(jobs[0].temp);
+    staged = std::move(jobs[0].staged);
     return Success;
 }
 

@@ -8,6 +8,10 @@
 #include <QString>
 #include <memory>
 
+namespace plat {
+class StagedFile;
+}
+
 namespace plat::zip {
 
 class ArchiveSource;
@@ -36,17 +40,15 @@ public:
     QList<EntryInfo> entries() const;
     // The first entry whose stored name equals `name` without regard to case; -1 when none.
     int find(const QString& name) const;
-    // Extracts entry `index` to the Windows path `target`: written to a temporary file beside
-    // it, checked against the entry's CRC and size, given the entry's time and read-only
-    // attribute, then renamed over whatever file is there. The target's folder must exist.
-    // Returns Success, CorruptZip (the entry fails its check; the target is left as it was) or
-    // CannotCreate.
+    // Extracts entry `index` to the Windows path `target`: staged beside it, checked against the
+    // entry's CRC and size, given the entry's time and mode (entryMode in extraction.h), then put
+    // in place over whatever file is there. The target's folder must exist. Returns Success,
+    // CorruptZip (the entry fails its check; the target is left as it was) or CannotCreate.
     int extract(int index, const QString& target);
-    // Like extract, but leaves the checked file under its temporary name beside `target` and
-    // returns that name (a host path) in `temp`; putting it in place, or removing it, is the
-    // caller's (an install that replaces many files only once every one of them is extracted).
-    // On failure nothing is left behind and `temp` is empty.
-    int extractBeside(int index, const QString& target, QString& temp);
+    // Like extract, but leaves the checked file staged in `staged`; putting it in place, or
+    // discarding it, is the caller's (an install that replaces many files only once every one of
+    // them is extracted). On failure nothing is left behind and `staged` is not open.
+    int extractStaged(int index, const QString& target, plat::StagedFile& staged);
 
 private:
     std::unique_ptr<ArchiveSource> source_;

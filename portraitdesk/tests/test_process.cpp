@@ -25,11 +25,15 @@ protected:
         ASSERT_TRUE(img.save(pictures + "/m12.jpg", "jpeg"));
     }
 
-    // Runs the program with a script; returns its exit code and fills `transcript`.
-    int run(const QStringList& script)
+    // Runs the program with a script (and the staging test hook's kill point, when given);
+    // returns its exit code and fills `transcript`.
+    int run(const QStringList& script, const QString& killAt = {})
     {
+        plat::test::RunOptions o;
+        if (!killAt.isEmpty())
+            o.environment = {{"LUMETRA_STAGING_KILL", killAt}};
         const plat::test::ProgramRun r = plat::test::runProgram(
-            env, exe, script, {"Smith, Ann", "C:\\Church\\Data\\Picture\\m12.jpg", "C:\\Lumetra\\"});
+            env, exe, script, {"Smith, Ann", "C:\\Church\\Data\\Picture\\m12.jpg", "C:\\Lumetra\\"}, {}, o);
         transcript = r.transcript;
         return r.exitCode;
     }
@@ -72,6 +76,25 @@ TEST_F(DeskProcess, UnreadableStartPictureEndsWithApplicationError)
     EXPECT_EQ(run({}), 1);
     ASSERT_FALSE(transcript.isEmpty());
     EXPECT_TRUE(transcript.first().contains("Application Error")) << transcript.join('\n').toStdString();
+}
+
+// Killed while the scaled picture is saved (its file begun; about to take the picture's name),
+// then saved once more: the picture folder holds the picture and nothing else.
+TEST_F(DeskProcess, KilledDuringSaveThenSavedAgain)
+{
+    const QStringList save = {"invoke Scale1", "invoke b_scaletofit", "invoke Save1", "close"};
+    for (const char* killAt : {"open:1", "rename:1"}) {
+        SCOPED_TRACE(killAt);
+        EXPECT_EQ(run(save, killAt), -1);
+        EXPECT_EQ(QImageReader(pictures + "/m12.jpg", "jpeg").size(), QSize(400, 300));
+        ASSERT_EQ(run(save), 0);
+        EXPECT_EQ(QDir(pictures).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"m12.jpg"});
+        EXPECT_EQ(QImageReader(pictures + "/m12.jpg", "jpeg").size(), QSize(178, 202));
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        ASSERT_TRUE(img.save(pictures + "/m12.jpg", "jpeg"));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // there and leaves nothing behind.
 #include "ziptest.h"
 
+#include <plat/core/staging.h>
 #include <plat/zip/reader.h>
 
 using namespace ziptest;
@@ -68,20 +69,21 @@ TEST_F(Reader, BadEntriesAndArchives)
     EXPECT_FALSE(a.isOpen());
 }
 
-// Beside the target: the checked file under a temporary name in the target's folder, the target
-// untouched; a damaged entry leaves no temporary file.
-TEST_F(Reader, ExtractBesideLeavesThePlaceToTheCaller)
+// Staged: the checked file in the staging folder of the target's folder, the target untouched;
+// a damaged entry leaves nothing behind.
+TEST_F(Reader, ExtractStagedLeavesThePlaceToTheCaller)
 {
     const QString target = env.drive('C') + "/Prog/wexo.exe";
     env.writeFile(target, "installed");
     ZipArchive a;
     ASSERT_EQ(a.open("C:\\Updates\\lum_900u.zip"), 0);
-    QString temp;
-    ASSERT_EQ(a.extractBeside(a.find("bin/wexo.exe"), "C:\\Prog\\wexo.exe", temp), 0);
-    EXPECT_EQ(QFileInfo(temp).absolutePath(), env.drive('C') + "/Prog");
-    EXPECT_EQ(readAll(temp), tableBytes(50000, 1));
+    plat::StagedFile staged;
+    ASSERT_EQ(a.extractStaged(a.find("bin/wexo.exe"), "C:\\Prog\\wexo.exe", staged), 0);
+    EXPECT_EQ(QFileInfo(staged.path()).absolutePath(), env.drive('C') + "/Prog/.lumetra-staging");
+    EXPECT_EQ(readAll(staged.path()), tableBytes(50000, 1));
     EXPECT_EQ(readAll(target), "installed");
-    QFile::remove(temp);
+    staged.discard();
+    EXPECT_EQ(everything(env.drive('C') + "/Prog"), QStringList{"wexo.exe"});
 
     const QString path = env.drive('C') + "/Updates/lum_900u.zip";
     QByteArray bytes = readAll(path);
@@ -89,9 +91,9 @@ TEST_F(Reader, ExtractBesideLeavesThePlaceToTheCaller)
     bytes[at] = char(bytes[at] ^ 0xFF);
     env.writeFile(path, bytes);
     ASSERT_EQ(a.open("C:\\Updates\\lum_900u.zip"), 0);
-    EXPECT_EQ(a.extractBeside(a.find("bin/wexo.exe"), "C:\\Prog\\wexo.exe", temp), plat::zip::CorruptZip);
-    EXPECT_TRUE(temp.isEmpty());
-    EXPECT_EQ(files(env.drive('C') + "/Prog"), QStringList{"wexo.exe"});
+    EXPECT_EQ(a.extractStaged(a.find("bin/wexo.exe"), "C:\\Prog\\wexo.exe", staged), plat::zip::CorruptZip);
+    EXPECT_FALSE(staged.isOpen());
+    EXPECT_EQ(everything(env.drive('C') + "/Prog"), QStringList{"wexo.exe"});
 }
 
 } // namespace

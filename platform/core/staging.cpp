@@ -1,0 +1,670 @@
+#include <plat/core/staging.h>
+
+#include <plat/core/errors.h>
+#include <plat/core/winpath.h>
+
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+constexpr char kOwnerTag[] = "lum";
+constexpr char kOldKeptSuffix[] = ".~luold";
+constexpr time_t kOldLeftoverAge = 3600;
+// Data written through write() is handed to the disk in steps of this size, so the sync before
+// the rename finds little left to do.
+constexpr off_t kWritebackStep = off_t(8) << 20;
+
+QByteArray readSmallFile(const char* path)
+{
+    QByteArray out;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        out.append(buf, got);
+    }
+    ::close(fd);
+    return out;
+}
+
+// Field 22 of /proc/<pid>/stat: when the process started, in clock ticks after boot. Empty when
+// there is no such process.
+QByteArray startTimeOf(pid_t pid)
+{
+    const QByteArray stat = readSmallFile(QByteArray("/proc/" + QByteArray::number(pid) + "/stat").constData());
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    // After the command's closing parenthesis come fields 3, 4, ...
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+// A host name as it may stand in a file name beside "~" separators.
+QByteArray encodedHost()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !name[0])
+        return "localhost";
+    QByteArray out;
+    for (const char* p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-')
+            out += char(c);
+        else
+            out += '%' + QByteArray::number(c, 16).rightJustified(2, '0');
+    }
+    return out.left(64);
+}
+
+struct Identity {
+    QByteArray host, boot;
+    pid_t pid = 0;
+    QByteArray start;
+    QByteArray prefix;   // "lum~host~boot~pid~start~"
+};
+
+const Identity& self()
+{
+    static std::mutex m;
+    static Identity id;
+    std::lock_guard lock(m);
+    if (id.pid != ::getpid()) {
+        id.pid = ::getpid();
+        id.host = encodedHost();
+        id.boot = readSmallFile("/proc/sys/kernel/random/boot_id").trimmed().replace('-', "");
+        if (id.boot.isEmpty())
+            id.boot = "0";
+        id.start = startTimeOf(id.pid);
+        if (id.start.isEmpty())
+            id.start = "0";
+        id.prefix = QByteArray(kOwnerTag) + '~' + id.host + '~' + id.boot + '~' + QByteArray::number(id.pid) + '~'
+                    + id.start + '~';
+    }
+    return id;
+}
+
+QByteArray randomPart()
+{
+    return QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+}
+
+bool allOf(const QByteArray& s, bool (*ok)(char))
+{
+    if (s.isEmpty())
+        return false;
+    for (char c : s)
+        if (!ok(c))
+            return false;
+    return true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); }
+bool isAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A name in a staging folder that this host's sweep may remove: one of ours whose process is
+// gone (another boot, no such process, or another process under its id).
+bool isDeadOwnersFile(const QByteArray& name)
+{
+    const QList<QByteArray> f = name.split('~');
+    if (f.size() != 6 || f[0] != kOwnerTag || !allOf(f[2], isHex) || !allOf(f[3], isDigit) || !allOf(f[4], isDigit)
+        || !allOf(f[5], isHex))
+        return false;
+    const Identity& me = self();
+    // Without /proc nothing can be told of another process: everything is kept.
+    if (f[1] != me.host || me.start == "0")
+        return false;
+    if (f[2] != me.boot)
+        return true;
+    bool ok = false;
+    const long pid = f[3].toLong(&ok);
+    if (!ok || pid <= 0)
+        return false;
+    if (pid == me.pid && f[4] == me.start)
+        return false;
+    const QByteArray start = startTimeOf(pid_t(pid));
+    return start.isEmpty() || start != f[4];
+}
+
+// "name.~" and six letters or digits (mkstemp's), or "name.~luold".
+bool isOldLeftoverName(const QByteArray& name)
+{
+    if (name.size() > qsizetype(sizeof kOldKeptSuffix) - 1 && name.endsWith(kOldKeptSuffix))
+        return true;
+    const qsizetype n = name.size();
+    return n > 8 && name[n - 8] == '.' && name[n - 7] == '~' && allOf(name.right(6), isAlnum);
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray stagingOf(const QByteArray& folder)
+{
+    return (folder.endsWith('/') ? folder : folder + '/') + kStagingFolder;
+}
+
+void syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Removes the dead owners' files of one staging folder, and the folder when that empties it.
+void sweepStaging(const QByteArray& folder)
+{
+    const QByteArray staging = stagingOf(folder);
+    DIR* d = ::opendir(staging.constData());
+    if (!d)
+        return;
+    const int dfd = ::dirfd(d);
+    while (dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (!isDeadOwnersFile(name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d);
+    ::rmdir(staging.constData());
+}
+
+std::mutex sweptMutex;
+QSet<QByteArray>& sweptFolders()
+{
+    static QSet<QByteArray> s;
+    return s;
+}
+
+// The first time this process works in a folder, its staging folder is swept.
+void sweepOnce(const QByteArray& folder)
+{
+    {
+        std::lock_guard lock(sweptMutex);
+        if (sweptFolders().contains(folder))
+            return;
+        sweptFolders().insert(folder);
+    }
+    sweepStaging(folder);
+}
+
+// The test hook: LUMETRA_STAGING_KILL="open:N", "write:N" or "rename:N" (optionally ":TERM") ends
+// the process with SIGKILL (or SIGTERM) when the N-th unfinished file has been created, after the
+// N-th write() into one, or just before the N-th rename that puts one in place.
+enum class Point { Open, Write, Rename };
+
+struct KillHook {
+    Point point = Point::Open;
+    long at = 0;     // 0: no hook
+    int signal = SIGKILL;
+    std::atomic<long> seen{0};
+};
+
+KillHook& killHook()
+{
+    static KillHook* hook = [] {
+        auto* h = new KillHook;
+        const QList<QByteArray> parts = qgetenv("LUMETRA_STAGING_KILL").split(':');
+        if (parts.size() >= 2 && (parts[0] == "open" || parts[0] == "write" || parts[0] == "rename")) {
+            h->point = parts[0] == "open" ? Point::Open : parts[0] == "write" ? Point::Write : Point::Rename;
+            h->at = parts[1].toLong();
+            if (parts.size() > 2 && parts[2] == "TERM")
+                h->signal = SIGTERM;
+        }
+        return h;
+    }();
+    return *hook;
+}
+
+void passPoint(Point p)
+{
+    KillHook& h = killHook();
+    if (h.at > 0 && h.point == p && ++h.seen == h.at)
+        ::kill(::getpid(), h.signal);
+}
+
+// A new unfinished file's name in the staging folder of `folder`, the staging folder made when
+// missing (with the folder's own permissions, so whoever may write the folder may stage there).
+bool makeStaging(const QByteArray& folder, QByteArray& staging)
+{
+    staging = stagingOf(folder);
+    if (::mkdir(staging.constData(), 0700) == 0) {
+        struct stat st {};
+        if (::stat(folder.constData(), &st) == 0)
+            ::chmod(staging.constData(), st.st_mode & 07777);
+        return true;
+    }
+    return errno == EEXIST;
+}
+
+} // namespace
+
+bool isStagingFolderName(QStringView name)
+{
+    return name == QLatin1String(kStagingFolder);
+}
+
+mode_t processUmask()
+{
+    const QByteArray status = readSmallFile("/proc/self/status");
+    const qsizetype at = status.indexOf("\nUmask:");
+    if (at >= 0) {
+        const qsizetype end = status.indexOf('\n', at + 1);
+        bool ok = false;
+        const uint mask = status.mid(at + 7, end - at - 7).trimmed().toUInt(&ok, 8);
+        if (ok)
+            return mode_t(mask);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+mode_t newFileMode()
+{
+    return 0666 & ~processUmask();
+}
+
+StagedFile::~StagedFile()
+{
+    discard();
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)), path_(std::move(other.path_)), fd_(other.fd_), mode_(other.mode_),
+      written_(other.written_), synced_(other.synced_)
+{
+    other.release();
+}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        target_ = std::move(other.target_);
+        path_ = std::move(other.path_);
+        fd_ = other.fd_;
+        mode_ = other.mode_;
+        written_ = other.written_;
+        synced_ = other.synced_;
+        other.release();
+    }
+    return *this;
+}
+
+void StagedFile::release()
+{
+    path_.clear();
+    fd_ = -1;
+    written_ = 0;
+    synced_ = false;
+}
+
+QString StagedFile::path() const
+{
+    return QFile::decodeName(path_);
+}
+
+QString StagedFile::target() const
+{
+    return QFile::decodeName(target_);
+}
+
+bool StagedFile::open(const QString& hostTarget, mode_t mode)
+{
+    discard();
+    target_ = QFile::encodeName(hostTarget);
+    mode_ = mode;
+    synced_ = false;
+    const QByteArray folder = folderOf(target_);
+    sweepOnce(folder);
+    // Another process may remove the staging folder when it empties it: then it is made again.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QByteArray staging;
+        if (!makeStaging(folder, staging))
+            return false;
+        const QByteArray name = staging + '/' + self().prefix + randomPart();
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            fd_ = fd;
+            path_ = name;
+            passPoint(Point::Open);
+            return true;
+        }
+        if (errno != ENOENT && errno != EEXIST)
+            return false;
+    }
+    errno = EAGAIN;
+    return false;
+}
+
+bool StagedFile::openCopyOfTarget(const QString& hostTarget)
+{
+    discard();
+    target_ = QFile::encodeName(hostTarget);
+    struct stat st {};
+    if (::stat(target_.constData(), &st) != 0)
+        return false;
+    mode_ = st.st_mode & 07777;
+    const QByteArray folder = folderOf(target_);
+    sweepOnce(folder);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QByteArray staging;
+        if (!makeStaging(folder, staging))
+            return false;
+        const QByteArray name = staging + '/' + self().prefix + randomPart();
+        if (::link(target_.constData(), name.constData()) == 0) {
+            path_ = name;
+            synced_ = true;     // the same data, already on disk under the target's name
+            return true;
+        }
+        if (errno == ENOENT || errno == EEXIST)
+            continue;
+        // No hard links here: a copy.
+        const int in = ::open(target_.constData(), O_RDONLY | O_CLOEXEC);
+        if (in < 0)
+            return false;
+        fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            const int err = errno;
+            ::close(in);
+            errno = err;
+            if (err == ENOENT || err == EEXIST)
+                continue;
+            return false;
+        }
+        path_ = name;
+        char buf[1 << 16];
+        bool ok = true;
+        for (;;) {
+            const ssize_t got = ::read(in, buf, sizeof buf);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            if (!write(buf, size_t(got))) {
+                ok = false;
+                break;
+            }
+        }
+        const int err = errno;
+        ::close(in);
+        if (!ok || !close()) {
+            discard();
+            errno = err;
+            return false;
+        }
+        return true;
+    }
+    errno = EAGAIN;
+    return false;
+}
+
+void StagedFile::setMode(mode_t mode)
+{
+    mode_ = mode;
+    if (fd_ < 0 && isOpen())
+        ::chmod(path_.constData(), mode_);
+}
+
+bool StagedFile::write(const char* data, size_t n)
+{
+    while (n > 0) {
+        const ssize_t put = ::write(fd_, data, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        const off_t end = written_ + put;
+        if (end / kWritebackStep != written_ / kWritebackStep) {
+            // Start the disk on what is written so far; the sync at the commit then waits less.
+            const off_t step = (end / kWritebackStep) * kWritebackStep;
+            ::sync_file_range(fd_, step - kWritebackStep, kWritebackStep, SYNC_FILE_RANGE_WRITE);
+        }
+        written_ = end;
+        data += put;
+        n -= size_t(put);
+    }
+    passPoint(Point::Write);
+    return true;
+}
+
+bool StagedFile::close()
+{
+    if (fd_ < 0)
+        return true;
+    bool ok = ::fchmod(fd_, mode_) == 0;
+    int err = errno;
+    if (::close(fd_) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    fd_ = -1;
+    errno = err;
+    return ok;
+}
+
+bool StagedFile::syncData()
+{
+    if (fd_ >= 0 && ::fchmod(fd_, mode_) != 0)
+        return false;
+    if (synced_)
+        return true;
+    if (fd_ >= 0) {
+        if (::fsync(fd_) != 0)
+            return false;
+    } else {
+        const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool ok = ::fsync(fd) == 0;
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        if (!ok)
+            return false;
+    }
+    synced_ = true;
+    return true;
+}
+
+bool StagedFile::putInPlace()
+{
+    passPoint(Point::Rename);
+    return ::rename(path_.constData(), target_.constData()) == 0;
+}
+
+bool StagedFile::commit(FolderSync folderSync)
+{
+    if (!isOpen()) {
+        errno = EBADF;
+        return false;
+    }
+    if (!syncData() || !close() || !putInPlace()) {
+        const int err = errno;
+        discard();
+        errno = err;
+        return false;
+    }
+    release();
+    if (folderSync == FolderSync::Now) {
+        const QByteArray folder = folderOf(target_);
+        syncFolder(folder);
+        ::rmdir(stagingOf(folder).constData());
+    }
+    return true;
+}
+
+int StagedFile::exchange(FolderSync folderSync)
+{
+    if (!isOpen()) {
+        errno = EBADF;
+        return -1;
+    }
+    if (!syncData() || !close())
+        return -1;
+    passPoint(Point::Rename);
+    if (::renameat2(AT_FDCWD, path_.constData(), AT_FDCWD, target_.constData(), RENAME_EXCHANGE) == 0) {
+        if (folderSync == FolderSync::Now)
+            syncFolder(folderOf(target_));
+        return 1;
+    }
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? 0 : -1;
+}
+
+void StagedFile::discard()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!path_.isEmpty()) {
+        ::unlink(path_.constData());
+        ::rmdir(folderOf(path_).constData());
+    }
+    path_.clear();
+    written_ = 0;
+    synced_ = false;
+}
+
+bool syncAll(const QList<StagedFile*>& files)
+{
+    // One sync of each file system that holds an unfinished file, through its staging folder.
+    QSet<QByteArray> stagings;
+    QSet<dev_t> synced;
+    for (StagedFile* f : files) {
+        if (!f->isOpen() || f->synced_)
+            continue;
+        if (f->fd_ >= 0 && !f->close())
+            return false;
+        const QByteArray staging = folderOf(f->path_);
+        if (stagings.contains(staging))
+            continue;
+        stagings.insert(staging);
+        const int fd = ::open(staging.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        bool ok = ::fstat(fd, &st) == 0;
+        if (ok && !synced.contains(st.st_dev)) {
+            ok = ::syncfs(fd) == 0;
+            synced.insert(st.st_dev);
+        }
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        if (!ok)
+            return false;
+    }
+    for (StagedFile* f : files)
+        if (f->isOpen())
+            f->synced_ = true;
+    return true;
+}
+
+void syncTargetFolders(const QList<StagedFile*>& files)
+{
+    const int err = errno;
+    QSet<QByteArray> folders;
+    for (const StagedFile* f : files)
+        if (!f->target_.isEmpty())
+            folders.insert(folderOf(f->target_));
+    for (const QByteArray& folder : folders) {
+        syncFolder(folder);
+        ::rmdir(stagingOf(folder).constData());
+    }
+    errno = err;
+}
+
+bool commitAll(const QList<StagedFile*>& files)
+{
+    if (!syncAll(files))
+        return false;
+    bool ok = true;
+    for (StagedFile* f : files) {
+        if (f->isOpen() && !f->commit(StagedFile::FolderSync::Later)) {
+            ok = false;
+            break;
+        }
+    }
+    syncTargetFolders(files);
+    return ok;
+}
+
+void sweepFolder(const QString& hostFolder)
+{
+    QByteArray folder = QFile::encodeName(hostFolder);
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    {
+        std::lock_guard lock(sweptMutex);
+        sweptFolders().insert(folder);
+    }
+    sweepStaging(folder);
+
+    DIR* d = ::opendir(folder.constData());
+    if (!d)
+        return;
+    const int dfd = ::dirfd(d);
+    const time_t now = ::time(nullptr);
+    while (dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (!isOldLeftoverName(name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_mtime + kOldLeftoverAge <= now)
+            ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+void sweepWinFolder(const QString& winFolder)
+{
+    QString host;
+    try {
+        host = hostPath(winFolder);
+    } catch (const Error&) {
+        return;
+    }
+    struct stat st {};
+    if (::stat(QFile::encodeName(host).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        sweepFolder(host);
+}
+
+} // namespace plat
