@@ -370,7 +370,8 @@ TEST_F(SqlDbTest, RowsReadTheSameWithAndWithoutValues)
             SCOPED_TRACE(field.toStdString());
             const QVariant want = plain.value(field), got = bound.value(field);
             EXPECT_EQ(got.typeId(), want.typeId()) << got.typeName() << " for " << want.typeName();
-            EXPECT_EQ(got, want) << got.toString().left(40).toStdString();
+            EXPECT_TRUE(got == want) << got.toString().left(40).toStdString() << " for "
+                                     << want.toString().left(40).toStdString();
         }
         EXPECT_TRUE(bound.asString("tx") == c.text) << bound.asString("tx").size();
     }
