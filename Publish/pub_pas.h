@@ -2,7 +2,7 @@
 // The publisher's window and its publishing job: upload the page set of the page folder to the
 // web host by FTP (public_html and its subfolder images), then hand the page parameters to the
 // host's script UpLoadZip1.php. Each step shows in the status field.
-#include <plat/core/ftpclient.h>
+#include <plat/net/ftpclient.h>
 #include <plat/gui/app.h>
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // The hidden window that holds the HTTP client of the parameter request. It is never shown; the
 // request's reply (body and header in memory) is ignored but for its status, which must be 2xx.
-#include <plat/core/httpclient.h>
+#include <plat/net/httpclient.h>
 
 #include <QWidget>
 

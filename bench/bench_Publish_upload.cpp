@@ -4,7 +4,7 @@
 // hook serving the event loop), against curl uploading the same files on one connection in the
 // same active mode (curl -T "{a,b,...}" --ftp-port). Rounds alternate between the two; the medians
 // are compared (the machine may be busy: medians, not means). Target: our client within 1.0x of curl.
-#include <plat/core/ftp.h>
+#include <plat/net/ftp.h>
 #include <plat/testkit/ftppeer.h>
 #include <plat/testkit/testapp.h>
 

@@ -1,8 +1,10 @@
 // liveupgrade speed and memory, through the updater's own window and run (offscreen):
 //  1. the archive download: a 100 MB archive from the loopback HTTP peer into the update folder,
 //     timed from the status "Starting download of file" to "New Code downloaded succesfully",
-//     against `curl --http1.0 -s -o` of the same URL; the process's peak memory during the
-//     download (VmHWM, reset just before it). Targets: within 1.2x of curl, below 64 MB.
+//     against `curl --http1.0 -s -o` of the same URL followed by `sync` of the file curl wrote
+//     (the updater's file is on the disk before it takes its name, curl's is not); the process's
+//     peak memory during the download (VmHWM, reset just before it). Targets: within 1.2x of
+//     curl and sync, below 64 MB.
 //  2. the install: 2,000 listed files from an archive made by Info-ZIP zip, over an installation
 //     that holds all of them, timed from "Unzipping New Code for" to "New Resource Files have been
 //     loaded", against `unzip -o -q` of the same archive over the same files. Target: within 1.5x.
@@ -131,14 +133,15 @@ void benchDownload(const Setup& s)
         auto theirs = [&] {
             // Like the updater, which deletes an old archive before its request: no file to truncate.
             QFile::remove(s.scratch + "/curl.zip");
-            curl.push_back(bench::timeProcess({"curl", "--http1.0", "-s", "-S", "-o", s.scratch + "/curl.zip", url}));
+            const double fetch = bench::timeProcess({"curl", "--http1.0", "-s", "-S", "-o", s.scratch + "/curl.zip", url});
+            curl.push_back(fetch + bench::timeProcess({"sync", s.scratch + "/curl.zip"}));
         };
         bench::inTurns(round, mine, theirs);
     }
     QFile::remove(s.server.root() + QStringLiteral("/lum_big.zip"));
     QFile::remove(s.scratch + "/curl.zip");
     const double dOurs = bench::median(ours), dCurl = bench::median(curl);
-    std::printf("download of a 100 MB archive, median of %d: liveupgrade %.0f ms, curl -o %.0f ms, ratio %.2f (target <= 1.20)\n",
+    std::printf("download of a 100 MB archive, median of %d: liveupgrade %.0f ms, curl -o + sync %.0f ms, ratio %.2f (target <= 1.20)\n",
                 kRounds, dOurs, dCurl, dOurs / dCurl);
     std::printf("peak memory during the download: %.1f MB (target < 64 MB)\n", double(peak) / 1024.0);
 }

@@ -2,7 +2,7 @@
 // The change downloader's window and its download run: check that the synod web server answers
 // (asking for a proxy when it does not), then fetch the change script's reply into the change
 // file in the current folder.
-#include <plat/core/httpclient.h>
+#include <plat/net/httpclient.h>
 #include <plat/gui/app.h>
 
 #include <QStringList>

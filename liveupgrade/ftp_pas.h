@@ -2,7 +2,7 @@
 // The updater's window and its one run: fetch the version information from the maker's update
 // server, offer the newer version, download its archive, install it, record the version, set the
 // report dictionary aside and start the host again.
-#include <plat/core/httpclient.h>
+#include <plat/net/httpclient.h>
 #include <plat/gui/app.h>
 
 #include <QElapsedTimer>

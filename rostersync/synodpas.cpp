@@ -252,6 +252,12 @@ void TWexoWeb::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (event->size() == event->oldSize())
         return;
+    // An X server confirms the sizes the window gives itself some time after the call (Windows
+    // does so during it, while Ready is off), and at start it may first report the size the
+    // window was created with. The window system putting the window at its resting size is no
+    // resize of the host's: the host only ever moves it away from that size.
+    if (event->spontaneous() && event->size() == QSize(kRestWidth, kRestHeight))
+        return;
     plat::guarded([this] { FormResize(); });
 }
 

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""The project's folders as layers, and the includes between them.
+"""The project's folders as layers, and the includes and links between them.
 
-    layers.py --check          fails (exit 1) when a folder includes a folder on its own level
-                               or above it, naming each such include
+    layers.py --check [--links FILE]
+                               fails (exit 1), naming each fault, when a folder includes a
+                               folder on its own level or above it, or one whose library its own
+                               library does not link; or when a library other than its layer's
+                               links a third-party library that belongs to one layer (libcurl
+                               to platform/net, ...). FILE is the link graph a configured build
+                               writes (default build/link-graph.txt)
     layers.py --svg FILE       draws the folders as boxes in their levels and the includes as
                                arrows (docs/layers.svg)
 
-Levels, bottom to top: platform/core; platform/db, platform/paint, platform/zip;
+Levels, bottom to top: platform/core; platform/net, platform/db, platform/paint, platform/zip;
 platform/gui and suite; installcommon; the programs. Test folders are left out: a test may use
 the test kit of any layer it links.
 """
@@ -20,11 +25,21 @@ PROGRAMS = ["photoroster", "rostersync", "changefetch", "portraitdesk", "tallych
             "configmigrate", "backupkit", "dbvault", "liveupgrade", "Publish"]
 LEVELS = [
     ["platform/core"],
-    ["platform/db", "platform/paint", "platform/zip"],
+    ["platform/net", "platform/db", "platform/paint", "platform/zip"],
     ["platform/gui", "suite"],
     ["installcommon"],
     PROGRAMS,
 ]
+# Third-party libraries that belong to one layer: only that layer's library links them, so a
+# folder below or beside it does not carry them (lumcore, and with it suite/, has no libcurl).
+OWNED = {
+    "PkgConfig::CURL": "platform/net",
+    "PkgConfig::SQLITE3": "platform/db",
+    "PkgConfig::MARIADB": "platform/db",
+    "PkgConfig::LIBZIP": "platform/zip",
+    "PkgConfig::LIBDEFLATE": "platform/zip",
+    "ZLIB::ZLIB": "platform/zip",
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
 
 
@@ -70,12 +85,54 @@ def edges():
     return found
 
 
-def check():
+def read_links(path):
+    """({target: [library, ...]}, {folder: target}) from the link graph of a configured build."""
+    links, target_of_folder = {}, {}
+    with open(path, encoding="utf-8") as fh:
+        for line in fh:
+            if not line.strip():
+                continue
+            target, folder, libs = (line.rstrip("\n").split("\t") + ["", ""])[:3]
+            links[target] = [lib for lib in libs.split(";") if lib]
+            if folder != "-":
+                target_of_folder[folder] = target
+    return links, target_of_folder
+
+
+def closure(target, links):
+    """Every target and library that `target` links, directly or through another target."""
+    seen, todo = set(), [target]
+    while todo:
+        for lib in links.get(todo.pop(), []):
+            if lib not in seen:
+                seen.add(lib)
+                todo.append(lib)
+    return seen
+
+
+def check(links_path):
     bad = []
-    for (a, b), where in sorted(edges().items()):
+    found = edges()
+    for (a, b), where in sorted(found.items()):
         la, lb = level_of(a), level_of(b)
         if lb is None or la is None or lb >= la:
             bad += [f"{w}: {a} includes {b}, which is not below it" for w in where]
+    if not os.path.isfile(links_path):
+        print(f"{links_path}: no link graph; configure the build first, or name one with --links")
+        return 1
+    links, target_of_folder = read_links(links_path)
+    for (a, b), where in sorted(found.items()):
+        ta, tb = target_of_folder.get(a), target_of_folder.get(b)
+        if ta is None or tb is None:
+            missing = a if ta is None else b
+            bad += [f"{w}: {missing} has no library in the link graph" for w in where]
+        elif tb not in closure(ta, links):
+            bad += [f"{w}: {a} includes {b}, but {ta} does not link {tb}" for w in where]
+    for target, libs in sorted(links.items()):
+        for lib in libs:
+            owner = OWNED.get(lib)
+            if owner and target_of_folder.get(owner) != target:
+                bad.append(f"{target} links {lib}, which only {owner} may link")
     for line in bad:
         print(line)
     return 1 if bad else 0
@@ -124,8 +181,11 @@ def svg(out):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 2 and sys.argv[1] == "--check":
-        sys.exit(check())
+    if len(sys.argv) in (2, 4) and sys.argv[1] == "--check":
+        if len(sys.argv) == 4 and sys.argv[2] != "--links":
+            print(__doc__)
+            sys.exit(2)
+        sys.exit(check(sys.argv[3] if len(sys.argv) == 4 else os.path.join(ROOT, "build", "link-graph.txt")))
     if len(sys.argv) == 3 and sys.argv[1] == "--svg":
         svg(sys.argv[2])
         sys.exit(0)

@@ -7,11 +7,11 @@
 #include "webnav.h"
 
 #include <plat/core/ini.h>
-#include <plat/core/net.h>
 #include <plat/core/winpath.h>
 #include <plat/core/wintext.h>
 #include <plat/gui/app.h>
 #include <plat/gui/dialogs.h>
+#include <plat/net/net.h>
 #include <plat/testkit/ftppeer.h>
 #include <plat/testkit/httppeer.h>
 #include <plat/testkit/testapp.h>

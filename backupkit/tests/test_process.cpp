@@ -1,6 +1,7 @@
 // The built program run as the host runs it: five launch arguments, the platform configuration,
 // dialogs answered from LUMETRA_SCRIPT (with shell lines that swap the diskette in A: when a
 // prompt comes) and a LUMETRA_TRANSCRIPT.
+#include <plat/testkit/archivenames.h>
 #include <plat/testkit/programrun.h>
 
 #include <plat/zip/reader.h>
@@ -66,16 +67,7 @@ protected:
         out.sort();
         return out;
     }
-    static QStringList entries(const QString& winPath)
-    {
-        plat::zip::ZipArchive a;
-        if (a.open(winPath) != 0)
-            return {"<cannot open>"};
-        QStringList out;
-        for (const auto& e : a.entries())
-            out << e.name;
-        return out;
-    }
+    static QStringList entries(const QString& winPath) { return plat::test::archiveNames(winPath); }
     // Runs with the staging test hook: the process ends at the chosen point.
     Result runKilled(const QStringList& args, const QStringList& script, const QString& killAt)
     {

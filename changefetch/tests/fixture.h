@@ -7,7 +7,7 @@
 #include <plat/testkit/httppeer.h>
 #include <plat/gui/app.h>
 #include <plat/gui/dialogs.h>
-#include <plat/core/http.h>
+#include <plat/net/http.h>
 #include <plat/core/ini.h>
 #include <plat/testkit/testapp.h>
 #include <plat/core/winpath.h>

@@ -6,6 +6,7 @@
 
 #include <plat/gui/app.h>
 #include <plat/gui/dialogs.h>
+#include <plat/testkit/archivenames.h>
 #include <plat/testkit/testapp.h>
 #include <plat/zip/reader.h>
 #include <plat/zip/results.h>
@@ -79,16 +80,7 @@ protected:
         return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     }
     // The stored names of an archive, in order.
-    static QStringList entries(const QString& winPath)
-    {
-        plat::zip::ZipArchive a;
-        if (a.open(winPath) != 0)
-            return {"<cannot open>"};
-        QStringList out;
-        for (const auto& e : a.entries())
-            out << e.name;
-        return out;
-    }
+    static QStringList entries(const QString& winPath) { return plat::test::archiveNames(winPath); }
 
     // A window (backupkit's mode unless given) with its arguments and dialog script.
     TBackupForm& make(const QStringList& args, const QStringList& script = {},

@@ -7,11 +7,11 @@
 #include "ftp_pas.h"
 
 #include <plat/core/config.h>
-#include <plat/core/http.h>
 #include <plat/core/ini.h>
 #include <plat/core/winpath.h>
 #include <plat/gui/app.h>
 #include <plat/gui/dialogs.h>
+#include <plat/net/http.h>
 #include <plat/testkit/httppeer.h>
 #include <plat/testkit/testapp.h>
 

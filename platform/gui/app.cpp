@@ -4,7 +4,7 @@
 #include <plat/gui/driver.h>
 #include <plat/core/commitpoint.h>
 #include <plat/core/errors.h>
-#include <plat/core/net.h>
+#include <plat/net/net.h>
 #include <plat/paint/icons.h>
 #include <plat/core/winpath.h>
 #include <plat/db/sqldb.h>

@@ -5,6 +5,7 @@
 #include <plat/testkit/testenv.h>
 
 #include <QLineEdit>
+#include <QResizeEvent>
 
 using rtest::RosterTest;
 
@@ -144,6 +145,42 @@ TEST_F(RosterTest, SettingTheRestingSizeAgainDoesNothing)
     EXPECT_EQ(readKey("Sql_Action"), "assembly_delete_multiple");
     EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "1");
     EXPECT_TRUE(dialogs->texts().isEmpty());
+}
+
+// QEvent lets this one class mark an event as the window system's (as Qt's own test library does).
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
+};
+
+namespace {
+// Straight to the window's event handler: sending would mark the event as the program's own.
+void deliver(QWidget* w, QEvent* e)
+{
+    static_cast<QObject*>(w)->event(e);
+}
+}
+
+// The window system reports sizes on its own: its late word that the window is at its resting
+// size runs no cycle; any other size it reports is the host's resize and runs one.
+TEST_F(RosterTest, TheWindowSystemConfirmingTheRestingSizeRunsNoCycle)
+{
+    start();
+    dialogs->clear();
+    writeKeys({{"Sql_Action", "assembly_delete_multiple"}});
+    db->exec(db->keyed, "INSERT INTO assembly (id_people) VALUES ('A1')");
+    QResizeEvent late(QSize(564, 133), QSize(564, 140));
+    QSpontaneKeyEvent::setSpontaneous(&late);
+    deliver(form.get(), &late);
+    EXPECT_EQ(readKey("Sql_Action"), "assembly_delete_multiple");
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "1");
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+
+    QResizeEvent host(QSize(600, 200), QSize(564, 133));
+    QSpontaneKeyEvent::setSpontaneous(&host);
+    deliver(form.get(), &host);
+    EXPECT_EQ(readKey("Sql_Action"), "none");
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "0");
 }
 
 TEST_F(RosterTest, StatusLineShowsLongTextsWholeButLimitsTyping)

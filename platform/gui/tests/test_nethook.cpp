@@ -2,7 +2,7 @@
 // waits: timers and windows are serviced during a transfer, a quit request (Close, the close box)
 // stops the transfer at once without any hook of the program's own, and no request starts after
 // one.
-#include <plat/core/httpclient.h>
+#include <plat/net/httpclient.h>
 #include <plat/core/winpath.h>
 #include <plat/gui/app.h>
 #include <plat/testkit/httppeer.h>

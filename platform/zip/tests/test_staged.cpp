@@ -3,6 +3,7 @@
 #include "ziptest.h"
 
 #include <plat/core/staging.h>
+#include <plat/testkit/archivenames.h>
 #include <plat/zip/reader.h>
 
 using namespace ziptest;
@@ -19,16 +20,7 @@ protected:
         ASSERT_TRUE(writer.open(data + "/fi0002.dat", 0644));
         ASSERT_TRUE(writer.write("unfinished", 10));
     }
-    QStringList names(const QString& winPath) const
-    {
-        plat::zip::ZipArchive a;
-        if (a.open(winPath) != 0)
-            return {"<cannot open>"};
-        QStringList out;
-        for (const auto& e : a.entries())
-            out << e.name;
-        return out;
-    }
+    QStringList names(const QString& winPath) const { return plat::test::archiveNames(winPath); }
 
     plat::test::TestEnv env;
     QString data;

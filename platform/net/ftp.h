@@ -9,7 +9,7 @@
 // alive and stops the exchange when the program is asked to end) and the loopback guard of tests.
 // A failed wait leaves the control connection in an unknown state, so it is closed: later calls
 // fail at once with "Not connected".
-#include <plat/core/net.h>
+#include <plat/net/net.h>
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 // The HTTP client component of the programs' windows against the loopback peer: body and header
 // in memory or in files, URLs with and without the scheme, the events of a status line and a
 // progress display, and the 2xx rule a program may ask for.
-#include <plat/core/httpclient.h>
+#include <plat/net/httpclient.h>
 
 #include <plat/core/winpath.h>
 #include <plat/testkit/httppeer.h>

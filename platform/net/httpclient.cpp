@@ -1,4 +1,4 @@
-#include <plat/core/httpclient.h>
+#include <plat/net/httpclient.h>
 
 #include <plat/core/winpath.h>
 #include <plat/core/wintext.h>

@@ -1,5 +1,5 @@
 // The HTTP client against a real server on loopback (tests/peers/httpserver.py).
-#include <plat/core/http.h>
+#include <plat/net/http.h>
 
 #include <plat/testkit/httppeer.h>
 

@@ -4,7 +4,7 @@
 // every other wait by the low-speed floor, and the loopback guard refuses other addresses.
 // One Meter measures one exchange (a command and its reply, one upload); it must not outlive it,
 // since the low-speed clock counts from the Meter's creation.
-#include <plat/core/net.h>
+#include <plat/net/net.h>
 
 #include <QByteArray>
 #include <QElapsedTimer>

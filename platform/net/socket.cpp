@@ -1,4 +1,4 @@
-#include <plat/core/socket.h>
+#include <plat/net/socket.h>
 
 #include <QFile>
 

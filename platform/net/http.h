@@ -12,7 +12,7 @@
 //    hook is asked before the request starts;
 //  - a body written to a file is staged beside it (plat/core/staging.h) and replaces the file
 //    only after a complete transfer.
-#include <plat/core/net.h>
+#include <plat/net/net.h>
 
 #include <QByteArray>
 #include <QList>

@@ -10,7 +10,7 @@
 // OnUnSupportedFunction event comes first, then OnFailure, both with the call's kind; unless
 // OnFailure marks the failure handled, the call then throws the error, whose text is the
 // server's reply (ftp::ReplyError) or the transfer's failure (net::TransferError).
-#include <plat/core/ftp.h>
+#include <plat/net/ftp.h>
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include <plat/core/ftp.h>
+#include <plat/net/ftp.h>
 
-#include <plat/core/socket.h>
+#include <plat/net/socket.h>
 #include <plat/core/wintext.h>
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include <plat/core/net.h>
+#include <plat/net/net.h>
 
 #include <plat/core/config.h>
 

@@ -1,6 +1,6 @@
 // The FTP client component against the loopback FTP peer: the failure events by reply code and
 // call kind, a failure marked handled, the login event after the greeting only, local files.
-#include <plat/core/ftpclient.h>
+#include <plat/net/ftpclient.h>
 
 #include <plat/core/winpath.h>
 #include <plat/testkit/ftppeer.h>

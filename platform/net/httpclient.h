@@ -5,7 +5,7 @@
 // HTTP/1.0 under the rules of http.h and net.h: while it waits the progress hook runs (in a GUI
 // program it keeps the window alive, and Close stops the transfer). Texts are Windows-1252 on the
 // wire and in the files; file names are Windows paths.
-#include <plat/core/http.h>
+#include <plat/net/http.h>
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include <plat/core/ftpclient.h>
+#include <plat/net/ftpclient.h>
 
 #include <plat/core/errors.h>
 #include <plat/core/winpath.h>

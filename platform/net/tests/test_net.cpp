@@ -1,6 +1,6 @@
 // Rules shared by the network clients: the loopback guard, the time bounds from the environment,
 // the progress hook.
-#include <plat/core/net.h>
+#include <plat/net/net.h>
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The FTP client against a real FTP server on loopback (pyftpdlib, tests/peers/ftpserver.py):
 // uploads byte for byte in both orders of data connection and preliminary reply, replies as RFC
 // 959 reads them, refusals with their code and text, broken and silent transfers, the hook.
-#include <plat/core/ftp.h>
+#include <plat/net/ftp.h>
 #include <plat/testkit/ftppeer.h>
 
 #include <QBuffer>

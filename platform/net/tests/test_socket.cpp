@@ -1,6 +1,6 @@
 // TCP connections for our own clients, against peers on loopback played by the test itself:
 // connect, lines, the low-speed bound on a silent peer, the hook, the active-mode listener.
-#include <plat/core/socket.h>
+#include <plat/net/socket.h>
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

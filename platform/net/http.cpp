@@ -1,4 +1,4 @@
-#include <plat/core/http.h>
+#include <plat/net/http.h>
 
 #include <plat/core/staging.h>
 
