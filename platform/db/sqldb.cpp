@@ -177,8 +177,8 @@ struct SqlDatabase::Impl {
     QElapsedTimer lastUse;   // since the last statement began
     detail::PreparedStatements statements;
 
-    // Closes the link without a word to the server; the connection stays registered, to be
-    // opened again.
+    // Closes the link and its prepared statements without a word to a server that is gone; the
+    // connection stays registered, to be opened again.
     void letGo()
     {
         statements.clear();
