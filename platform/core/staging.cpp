@@ -80,6 +80,30 @@ bool makeStaging(const QByteArray& folder, QByteArray& staging)
     return errno == EEXIST;
 }
 
+// Gives `create` a new unfinished file's name in the staging folder of `folder` until it makes
+// the file (false with errno set: ENOENT and EEXIST try another name); another process may remove
+// the staging folder when it empties it, and then it is made again. The first time this process
+// works in the folder, its staging folder is swept first.
+template <class Create>
+bool createStaged(const QByteArray& folder, QByteArray& path, Create create)
+{
+    sweepOnce(folder);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QByteArray staging;
+        if (!makeStaging(folder, staging))
+            return false;
+        const QByteArray name = staging + '/' + self().prefix + randomPart();
+        if (create(name)) {
+            path = name;
+            return true;
+        }
+        if (errno != ENOENT && errno != EEXIST)
+            return false;
+    }
+    errno = EAGAIN;
+    return false;
+}
+
 } // namespace
 
 bool isStagingFolderName(QStringView name)
@@ -159,26 +183,15 @@ bool StagedFile::open(const QString& hostTarget, mode_t mode)
     target_ = QFile::encodeName(hostTarget);
     mode_ = mode;
     synced_ = false;
-    const QByteArray folder = folderOf(target_);
-    sweepOnce(folder);
-    // Another process may remove the staging folder when it empties it: then it is made again.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        QByteArray staging;
-        if (!makeStaging(folder, staging))
-            return false;
-        const QByteArray name = staging + '/' + self().prefix + randomPart();
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            fd_ = fd;
-            path_ = name;
-            passPoint(Point::Open);
-            return true;
-        }
-        if (errno != ENOENT && errno != EEXIST)
-            return false;
-    }
-    errno = EAGAIN;
-    return false;
+    int fd = -1;
+    if (!createStaged(folderOf(target_), path_, [&](const QByteArray& name) {
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            return fd >= 0;
+        }))
+        return false;
+    fd_ = fd;
+    passPoint(Point::Open);
+    return true;
 }
 
 bool StagedFile::openCopyOfTarget(const QString& hostTarget)
@@ -189,60 +202,45 @@ bool StagedFile::openCopyOfTarget(const QString& hostTarget)
     if (::stat(target_.constData(), &st) != 0)
         return false;
     mode_ = st.st_mode & 07777;
-    const QByteArray folder = folderOf(target_);
-    sweepOnce(folder);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        QByteArray staging;
-        if (!makeStaging(folder, staging))
-            return false;
-        const QByteArray name = staging + '/' + self().prefix + randomPart();
-        if (::link(target_.constData(), name.constData()) == 0) {
-            path_ = name;
-            synced_ = true;     // the same data, already on disk under the target's name
-            return true;
-        }
-        if (errno == ENOENT || errno == EEXIST)
-            continue;
-        // No hard links here: a copy.
-        const int in = ::open(target_.constData(), O_RDONLY | O_CLOEXEC);
-        if (in < 0)
-            return false;
-        fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            const int err = errno;
-            ::close(in);
-            errno = err;
-            if (err == ENOENT || err == EEXIST)
-                continue;
-            return false;
-        }
-        path_ = name;
-        char buf[1 << 16];
-        bool ok = true;
-        for (;;) {
-            const ssize_t got = ::read(in, buf, sizeof buf);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                ok = got == 0;
-                break;
-            }
-            if (!write(buf, size_t(got))) {
-                ok = false;
-                break;
-            }
-        }
-        const int err = errno;
-        ::close(in);
-        if (!ok || !close()) {
-            discard();
-            errno = err;
-            return false;
-        }
+    bool linked = false;
+    int fd = -1;
+    if (!createStaged(folderOf(target_), path_, [&](const QByteArray& name) {
+            if (::link(target_.constData(), name.constData()) == 0)
+                return linked = true;
+            if (errno == ENOENT || errno == EEXIST)
+                return false;
+            // No hard links here: a copy.
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            return fd >= 0;
+        }))
+        return false;
+    if (linked) {
+        synced_ = true;     // the same data, already on disk under the target's name
         return true;
     }
-    errno = EAGAIN;
-    return false;
+    fd_ = fd;
+    const int in = ::open(target_.constData(), O_RDONLY | O_CLOEXEC);
+    bool ok = in >= 0;
+    char buf[1 << 16];
+    while (ok) {
+        const ssize_t got = ::read(in, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = write(buf, size_t(got));
+    }
+    const int err = errno;
+    if (in >= 0)
+        ::close(in);
+    if (!ok || !close()) {
+        discard();
+        errno = err;
+        return false;
+    }
+    return true;
 }
 
 void StagedFile::setMode(mode_t mode)
