@@ -3,7 +3,8 @@
 // command-line client running the same 5,000 rows as one upsert statement each in one session.
 // Each repetition empties both tables and runs two rounds: every row new, then every row found
 // and changed; client and program take turns at going first. The server's statement counters,
-// read before and after each run, give what each side sent per row.
+// read before and after each run, give what each side sent per row, and how often rostersync
+// prepared, executed, reset and closed a statement on the server.
 // Goals (median of the repetitions): new rows within 2.5x of the client, changed rows within 2x.
 // Usage: bench_rostersync [--unsynced] [repetitions [lines]]   (default 3 repetitions of 5,000
 // lines). The server syncs each commit to disk, as it does by default; --unsynced has it write
@@ -169,17 +170,24 @@ Counters serverCounters(const Server& s)
 }
 
 // What one run sent, per row: every counter that moved by at least one in a hundred rows (the
-// counter reads themselves stay below that).
+// counter reads themselves stay below that); then the prepared-statement counters in all, moved
+// or not (a statement prepared once per connection moves its counter once, not once a row).
 QString perRow(const Counters& before, const Counters& after)
 {
+    auto moved = [&](const QString& name) {
+        const auto was = before.find(name), is = after.find(name);
+        return (is == after.end() ? 0 : is->second) - (was == before.end() ? 0 : was->second);
+    };
     QStringList parts;
     for (const auto& [name, value] : after) {
-        const auto at = before.find(name);
-        const double n = double(value - (at == before.end() ? 0 : at->second)) / kRows;
+        const double n = double(moved(name)) / kRows;
         if (n >= 0.01)
             parts << QStringLiteral("%1 %2").arg(name).arg(n, 0, 'f', 2);
     }
-    return parts.join(QStringLiteral(", "));
+    QStringList all;
+    for (const char* name : {"Com_stmt_prepare", "Com_stmt_execute", "Com_stmt_reset", "Com_stmt_close"})
+        all << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(moved(QLatin1String(name)));
+    return parts.join(QStringLiteral(", ")) + QStringLiteral("; in all: ") + all.join(QStringLiteral(", "));
 }
 
 // CPU seconds this process has used.

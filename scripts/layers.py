@@ -35,6 +35,7 @@ LEVELS = [
 OWNED = {
     "PkgConfig::CURL": "platform/net",
     "PkgConfig::SQLITE3": "platform/db",
+    "PkgConfig::MARIADB": "platform/db",
     "PkgConfig::LIBZIP": "platform/zip",
     "PkgConfig::LIBDEFLATE": "platform/zip",
     "ZLIB::ZLIB": "platform/zip",

@@ -2,6 +2,7 @@
 
 #include <plat/core/config.h>
 #include <plat/core/delphi.h>
+#include <plat/db/mysqlstmt.h>
 #include <plat/db/sqldetail.h>
 
 #include <QAtomicInt>
@@ -116,7 +117,7 @@ DbError sqlError(const QSqlError& e)
     return DbError(DbError::General, text);
 }
 
-// NULL travels as an invalid variant inside the SQL layer; see bindable() in sqlquery.cpp.
+// NULL travels as an invalid variant inside the SQL layer; see bindValue() in mysqlstmt.cpp.
 QVariant nullText()
 {
     return QVariant();
@@ -174,11 +175,13 @@ struct SqlDatabase::Impl {
     bool open = false;
     QHash<QString, SqlTableInfo> tables;
     QElapsedTimer lastUse;   // since the last statement began
+    detail::PreparedStatements statements;
 
-    // Closes the link without a word to the server; the connection stays registered, to be
-    // opened again.
+    // Closes the link and its prepared statements without a word to a server that is gone; the
+    // connection stays registered, to be opened again.
     void letGo()
     {
+        statements.clear();
         QSqlDatabase db = QSqlDatabase::database(connName, false);
         db.close();
     }
@@ -205,6 +208,11 @@ bool SqlDatabase::connected() const { return d->open; }
 QSqlDatabase SqlDatabase::handle() const
 {
     return QSqlDatabase::database(d->connName, false);
+}
+
+detail::PreparedStatements& SqlDatabase::preparedStatements()
+{
+    return d->statements;
 }
 
 void SqlDatabase::open()
@@ -321,44 +329,34 @@ const SqlTableInfo& SqlDatabase::tableInfo(const QString& table)
     if (!d->open)
         throw DbError(DbError::General, QStringLiteral("Database not connected"));
     beforeStatement();
+    // The table's name is bound, as every value is.
+    auto rows = [&](const char* text) {
+        detail::StatementResult result;
+        QSqlError error;
+        if (!d->statements.run(handle(), QString::fromLatin1(text), {table}, result, error)) {
+            statementFailed(error);
+            throw sqlError(error);
+        }
+        return result.rows;
+    };
     SqlTableInfo info;
     info.name = table;
-    QSqlDatabase db = handle();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, COLUMN_KEY, EXTRA "
-        "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
-        "ORDER BY ORDINAL_POSITION"));
-    q.addBindValue(table);
-    if (!q.exec()) {
-        const QSqlError error = q.lastError();
-        statementFailed(error);
-        throw sqlError(error);
-    }
-    while (q.next()) {
+    for (const QVariantList& row : rows("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, COLUMN_KEY, EXTRA "
+                                        "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                        "AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION")) {
         SqlColumn c;
-        c.name = q.value(0).toString();
-        c.kind = kindOf(q.value(1).toString());
-        c.width = q.value(2).isNull() ? 0 : int(qMin<qlonglong>(q.value(2).toLongLong(), INT_MAX));
-        c.primaryKey = q.value(3).toString() == QLatin1String("PRI");
-        c.autoIncrement = q.value(4).toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive);
+        c.name = row[0].toString();
+        c.kind = kindOf(row[1].toString());
+        c.width = row[2].isNull() ? 0 : int(qMin<qlonglong>(row[2].toLongLong(), INT_MAX));
+        c.primaryKey = row[3].toString() == QLatin1String("PRI");
+        c.autoIncrement = row[4].toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive);
         info.columns.append(c);
     }
     if (info.columns.isEmpty())
         throw DbError(DbError::NotFound, QStringLiteral("Table '%1' does not exist").arg(table));
-    q.finish();
-    q.prepare(QStringLiteral(
-        "SELECT COLUMN_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
-        "AND TABLE_NAME = ? AND INDEX_NAME = 'PRIMARY' ORDER BY SEQ_IN_INDEX"));
-    q.addBindValue(table);
-    if (!q.exec()) {
-        const QSqlError error = q.lastError();
-        statementFailed(error);
-        throw sqlError(error);
-    }
-    while (q.next())
-        info.primaryKey.append(q.value(0).toString());
+    for (const QVariantList& row : rows("SELECT COLUMN_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                                        "DATABASE() AND TABLE_NAME = ? AND INDEX_NAME = 'PRIMARY' ORDER BY SEQ_IN_INDEX"))
+        info.primaryKey.append(row[0].toString());
     return *d->tables.insert(table, info);
 }
 

@@ -3,10 +3,9 @@
 // of the engine configuration (engine.ini: Driver=MYSQL, Server, Port, Database, User, Password,
 // optional Options), and a query object like the original engine's SQL query component.
 //
-// Statements carry '?' placeholders and their values are given apart, never pasted into the text
-// by a caller: the query writes each value into its place as a literal that the client library
-// escapes, and sends the statement once (one round trip, where the driver's prepared statements
-// take two).
+// Statements carry '?' placeholders and their values are given apart, never pasted into the text:
+// a statement with values is prepared on the server once per connection and executed with the
+// values bound, one round trip per execution; one without values is sent as its text.
 //
 // A query that asked for a live result gets one when it reads a single table that has a primary
 // key: its rows can then be edited and posted. Edit + Post becomes an UPDATE of that row by its
@@ -31,6 +30,10 @@
 #include <memory>
 
 namespace plat::db {
+
+namespace detail {
+class PreparedStatements;
+}
 
 // Time bounds, in seconds, of connecting and of each wait for the server to read a statement or
 // answer it; and the idle spell, in milliseconds, after which the next statement first probes
@@ -119,6 +122,10 @@ public:
     const SqlTableInfo& tableInfo(const QString& table);
 
 private:
+    friend class SqlQuery;
+    // The statements prepared on the open link; closed before the link closes.
+    detail::PreparedStatements& preparedStatements();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

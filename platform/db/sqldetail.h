@@ -3,7 +3,9 @@
 // plat/db/sqldb.h.
 #include <plat/db/dataset.h>
 
+#include <QList>
 #include <QSqlError>
+#include <QStringList>
 #include <QVariant>
 
 namespace plat::db::detail {
@@ -16,5 +18,15 @@ DbError sqlError(const QSqlError& e);
 
 // NULL, as values travel inside the SQL layer: an invalid variant (text is always text).
 QVariant nullText();
+
+// What a statement gave back: its result set (column names and rows, each value as Qt's MySQL
+// driver reads it), or the rows it affected and the id it inserted (invalid when none).
+struct StatementResult {
+    bool select = false;
+    QStringList fields;
+    QList<QVariantList> rows;
+    int affected = 0;
+    QVariant insertId;
+};
 
 } // namespace plat::db::detail

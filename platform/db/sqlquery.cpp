@@ -1,12 +1,11 @@
 #include <plat/db/sqldb.h>
 
 #include <plat/core/delphi.h>
+#include <plat/db/mysqlstmt.h>
 #include <plat/db/sqldetail.h>
 
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -18,6 +17,7 @@ namespace plat::db {
 using detail::askStatementHook;
 using detail::nullText;
 using detail::sqlError;
+using detail::StatementResult;
 
 namespace {
 
@@ -50,75 +50,32 @@ QString singleTableOf(const QString& sql)
     return m.captured(2);
 }
 
-// A value as an SQL literal: text escaped by the client library for the connection (its
-// character set and SQL mode), other values as the driver writes them; only an invalid variant
-// is NULL (text is always text, a null QString '').
-QString literal(const QSqlDriver* driver, const QVariant& v)
+// Runs a statement without values as its text and reads what it gave back.
+bool runText(const QSqlDatabase& link, const QString& text, StatementResult& result, QSqlError& error)
 {
-    if (!v.isValid())
-        return QStringLiteral("NULL");
-    if (v.typeId() == QMetaType::QString) {
-        const QString text = v.toString();
-        // Text without a character that the client library escapes reads the same between quotes
-        // in every SQL mode.
-        const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
-            const char16_t u = c.unicode();
-            return u == 0 || u == u'\n' || u == u'\r' || u == 0x1a || u == u'\'' || u == u'"' || u == u'\\';
-        });
-        if (plain)
-            return QLatin1Char('\'') + text + QLatin1Char('\'');
-        QSqlField f(QString(), QMetaType::fromType<QByteArray>());
-        f.setValue(text.toUtf8());
-        return driver->formatValue(f);
+    QSqlQuery q(link);
+    q.setForwardOnly(true);
+    if (!q.exec(text)) {
+        error = q.lastError();
+        return false;
     }
-    QSqlField f(QString(), v.metaType());
-    f.setValue(v);
-    return driver->formatValue(f);
-}
-
-// The statement with each '?' placeholder replaced by its value's literal. A '?' inside quotes,
-// backticks or a comment is no placeholder. The values travel in the one statement: the
-// driver's prepared statements cost a second round trip per execution (it resets each first).
-QString withValues(const QSqlDriver* driver, const QString& text, const QVariantList& values)
-{
-    QString out;
-    out.reserve(text.size() + 24 * values.size());
-    qsizetype next = 0, copied = 0;
-    const qsizetype n = text.size();
-    // The index just past the next `end` at or after `from`, or the end of the text.
-    auto past = [&](QStringView end, qsizetype from) {
-        const qsizetype at = text.indexOf(end, from);
-        return at < 0 ? n : at + end.size();
-    };
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = text[i];
-        const QChar after = i + 1 < n ? text[i + 1] : QChar();
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            for (++i; i < n; ++i) {
-                if (text[i] == u'\\' && c != u'`')
-                    ++i;
-                else if (text[i] == c)
-                    break;
-            }
-            ++i;
-        } else if (c == u'#' || (c == u'-' && after == u'-' && (i + 2 >= n || text[i + 2].isSpace()))) {
-            i = past(u"\n", i + 1);
-        } else if (c == u'/' && after == u'*') {
-            i = past(u"*/", i + 2);
-        } else if (c == u'?') {
-            if (next == values.size())
-                throw DbError(DbError::General, QStringLiteral("No value given for a parameter"));
-            out += QStringView(text).mid(copied, i - copied);
-            out += literal(driver, values[next++]);
-            copied = ++i;
-        } else {
-            ++i;
+    result.select = q.isSelect();
+    if (result.select) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            result.fields.append(rec.fieldName(i));
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(result.fields.size());
+            for (int i = 0; i < result.fields.size(); ++i)
+                row.append(q.value(i));
+            result.rows.append(row);
         }
+    } else {
+        result.affected = q.numRowsAffected();
+        result.insertId = q.lastInsertId();
     }
-    if (next != values.size())
-        throw DbError(DbError::General, QStringLiteral("More values given than the statement has parameters"));
-    out += QStringView(text).mid(copied);
-    return out;
+    return true;
 }
 
 // The value set on a field is the one the row holds: both NULL, or equal values.
@@ -181,21 +138,22 @@ struct SqlQuery::Impl {
         return nullptr;
     }
 
-    std::shared_ptr<QSqlQuery> run(const QString& text, const QVariantList& values)
+    // Runs a statement: one with values as a prepared statement with the values bound, one
+    // without as its text.
+    StatementResult run(const QString& text, const QVariantList& values)
     {
         if (!db || !db->connected())
             throw DbError(DbError::General, QStringLiteral("Database not connected"));
         askStatementHook();
         db->beforeStatement();
         for (int attempt = 0;; ++attempt) {
-            const QSqlDatabase handle = db->handle();
-            const QString statement = values.isEmpty() ? text : withValues(handle.driver(), text, values);
-            auto q = std::make_shared<QSqlQuery>(handle);
-            q->setForwardOnly(true);
-            if (q->exec(statement))
-                return q;
-            const QSqlError error = q->lastError();
-            q->finish();
+            StatementResult result;
+            QSqlError error;
+            const bool ran = values.isEmpty()
+                                 ? runText(db->handle(), text, result, error)
+                                 : db->preparedStatements().run(db->handle(), text, values, result, error);
+            if (ran)
+                return result;
             db->statementFailed(error);
             // Server gone before the statement was sent (2006): connect again and send it once more.
             if (attempt == 0 && error.nativeErrorCode() == QLatin1String("2006")) {
@@ -321,22 +279,11 @@ void SqlQuery::open()
     close();
     if (d->sql.trimmed().isEmpty())
         throw DbError(DbError::General, QStringLiteral("No SQL statement available"));
-    const auto q = d->run(d->sql, d->params);
-    if (!q->isSelect()) {
-        q->finish();
+    StatementResult result = d->run(d->sql, d->params);
+    if (!result.select)
         throw DbError(DbError::General, QStringLiteral("The statement returned no result set"));
-    }
-    const QSqlRecord rec = q->record();
-    for (int i = 0; i < rec.count(); ++i)
-        d->fields.append(rec.fieldName(i));
-    while (q->next()) {
-        QVariantList row;
-        row.reserve(d->fields.size());
-        for (int i = 0; i < d->fields.size(); ++i)
-            row.append(q->value(i));
-        d->rows.append(row);
-    }
-    q->finish();
+    d->fields = std::move(result.fields);
+    d->rows = std::move(result.rows);
     d->active = true;
     d->state = State::Browse;
     d->cur = d->rows.isEmpty() ? -1 : 0;
@@ -350,10 +297,7 @@ int SqlQuery::execSql()
     close();
     if (d->sql.trimmed().isEmpty())
         throw DbError(DbError::General, QStringLiteral("No SQL statement available"));
-    const auto q = d->run(d->sql, d->params);
-    const int n = q->numRowsAffected();
-    q->finish();
-    return n;
+    return d->run(d->sql, d->params).affected;
 }
 
 void SqlQuery::close()
@@ -525,17 +469,12 @@ void SqlQuery::post()
             keys.append(d->fields[k]);
             values.append(d->rows[d->cur][k]);
         }
-        const auto q = d->run(d->postStatement(cols, keys), values);
-        const int n = q->numRowsAffected();
-        q->finish();
-        if (n == 0)
+        if (d->run(d->postStatement(cols, keys), values).affected == 0)
             throw DbError(DbError::NotFound,
                           QStringLiteral("Couldn't perform the edit because another user changed the record."));
         d->rows[d->cur] = d->buffer;
     } else {
-        const auto q = d->run(d->postStatement(cols, {}), values);
-        const QVariant id = q->lastInsertId();
-        q->finish();
+        const QVariant id = d->run(d->postStatement(cols, {}), values).insertId;
         if (d->keyIdx.size() == 1 && d->buffer[d->keyIdx[0]].isNull() && id.isValid())
             d->buffer[d->keyIdx[0]] = id;
         d->rows.insert(d->cur + 1, d->buffer);

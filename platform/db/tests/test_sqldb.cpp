@@ -209,8 +209,8 @@ TEST_F(SqlDbTest, EditPostAndTheFieldRules)
     EXPECT_EQ(q.asString("delegates"), "");
 }
 
-// Values travel inside the statement as literals: whatever a value holds stays data, and a '?'
-// takes a value only outside quotes, backticks and comments.
+// Values are bound to the statement: whatever a value holds stays data, and a '?' takes a value
+// only outside quotes, backticks and comments.
 TEST_F(SqlDbTest, ValuesStayDataAndOnlyBarePlaceholdersTakeThem)
 {
     connect();
@@ -255,6 +255,125 @@ TEST_F(SqlDbTest, ValuesStayDataAndOnlyBarePlaceholdersTakeThem)
     for (const QVariantList& values : {QVariantList{QStringLiteral("x")}, QVariantList{1, 2, 3}}) {
         q.setSql("SELECT ? AS v, ? AS w", values);
         EXPECT_THROW(q.open(), DbError);
+    }
+}
+
+// A value reaches the server as a parameter of a statement prepared once per connection, never
+// as text of the statement: its bytes arrive as they are, also where the server would read a
+// quoted literal otherwise than the client wrote it (backslashes taken literally, a multi-byte
+// character set in which an escaping backslash can become part of a character). Each execution
+// is one command (no reset of the statement first), and a connection made anew prepares anew.
+TEST_F(SqlDbTest, ValuesArriveAsParametersOfStatementsPreparedOncePerConnection)
+{
+    const QString values[] = {"a'b", "back\\slash\\", "dq\"", "tick`", "\n\r\x1a", QString(QChar(0)) + "nul",
+                              QString::fromUtf8("\xe4\xb8\xbf' OR 1 -- "), QString::fromUtf8("\xe4\xb8\xbf'"),
+                              QString::fromUtf8("Tromsø 😀"), ""};
+    const char* sessions[] = {nullptr, "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')",
+                              "SET NAMES gbk"};
+    for (const char* session : sessions) {
+        SCOPED_TRACE(session ? session : "as connected");
+        SqlDatabase c;
+        c.setAliasName("WexoSql");
+        c.open();
+        SqlQuery q(&c);
+        if (session) {
+            q.setSql(QString::fromLatin1(session));
+            q.execSql();
+        }
+        for (const QString& value : values) {
+            SCOPED_TRACE(value.toStdString());
+            q.setSql("SELECT HEX(?) AS h, LENGTH(?) AS n", {value, value});
+            q.open();
+            EXPECT_EQ(q.asString("h"), QString::fromLatin1(value.toUtf8().toHex().toUpper()));
+            EXPECT_EQ(q.asString("n"), QString::number(value.toUtf8().size()));
+        }
+    }
+
+    connect();
+    SqlQuery q(&conn);
+    auto counters = [&] {
+        q.setSql("SELECT VARIABLE_NAME, VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                 "WHERE VARIABLE_NAME IN ('COM_STMT_PREPARE', 'COM_STMT_EXECUTE', 'COM_STMT_RESET')");
+        q.open();
+        QMap<QString, qint64> c;
+        for (q.first(); !q.eof(); q.next())
+            c[q.asString("VARIABLE_NAME")] = q.asString("VARIABLE_VALUE").toLongLong();
+        return c;
+    };
+    auto moved = [](const QMap<QString, qint64>& before, const QMap<QString, qint64>& after) {
+        QList<qint64> m;
+        for (const char* name : {"COM_STMT_PREPARE", "COM_STMT_EXECUTE", "COM_STMT_RESET"})
+            m << after.value(name) - before.value(name);
+        return m;
+    };
+    const auto start = counters();
+    for (const char* id : {"C1", "C2", "C3"}) {
+        q.setSql("INSERT INTO churches (id_church, city) VALUES (?, ?)", {QString::fromLatin1(id), QStringLiteral("x")});
+        EXPECT_EQ(q.execSql(), 1);
+    }
+    EXPECT_EQ(moved(start, counters()), (QList<qint64>{1, 3, 0}));   // prepared, executed, reset
+
+    // The server drops the connection; the first statement after the idle spell connects anew
+    // and prepares its statement there.
+    setSqlLimits({2, 2, 2, 50});
+    RestoreLimits restore;
+    q.setSql("SELECT CONNECTION_ID() AS id");
+    q.open();
+    const QString first = q.asString("id");
+    db->exec(db->keyed, "KILL " + first);
+    ASSERT_TRUE(plat::test::waitUntil([&] {
+        return db->scalar(db->keyed, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + first) == "0"
+               && conn.idle();
+    }));
+    q.setSql("INSERT INTO churches (id_church, city) VALUES (?, ?)", {QStringLiteral("C4"), QStringLiteral("x")});
+    EXPECT_EQ(q.execSql(), 1);
+    q.setSql("SELECT CONNECTION_ID() AS id");
+    q.open();
+    EXPECT_NE(q.asString("id"), first);
+    EXPECT_EQ(moved({}, counters()), (QList<qint64>{1, 1, 0}));
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT GROUP_CONCAT(id_church ORDER BY id_church) FROM churches"), "C1,C2,C3,C4");
+}
+
+// A statement with values reads its rows as one without: the same columns, each value of the
+// same type and the same value (integers as numbers, exact and floating numbers as their text,
+// dates, text with a binary collation and blobs as bytes, NULL), text longer than a first guess
+// of its width whole.
+TEST_F(SqlDbTest, RowsReadTheSameWithAndWithoutValues)
+{
+    db->exec(db->keyed, "DROP TABLE IF EXISTS kinds");
+    db->exec(db->keyed,
+             "CREATE TABLE kinds (k VARCHAR(5) PRIMARY KEY, i INT, t TINYINT, tu TINYINT UNSIGNED, b BIGINT, "
+             "u INT UNSIGNED, d DECIMAL(10,2), f DOUBLE, dt DATE, ts DATETIME, ms DATETIME(3), tm TIME, "
+             "v VARCHAR(20), vb VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin, tx TEXT, bl BLOB, "
+             "e ENUM('x','y')) DEFAULT CHARSET utf8mb4");
+    db->exec(db->keyed,
+             "INSERT INTO kinds VALUES ('a', -5, -3, 200, 9000000000, 4000000000, 10.50, 0.1, '2024-02-29', "
+             "'2024-02-29 13:14:15', '2024-02-29 13:14:15.123', '-25:00:01', 'Tromsø', 'C1', REPEAT('ø', 3000), "
+             "x'00ff27', 'y')");
+    db->exec(db->keyed, "INSERT INTO kinds (k) VALUES ('n')");
+    connect();
+    SqlQuery plain(&conn), bound(&conn);
+    struct Case {
+        const char* key;
+        QString text;
+    } cases[] = {{"a", QString(3000, QChar(u'ø'))}, {"n", QString()}};
+    for (const Case& c : cases) {
+        const QLatin1String key(c.key);
+        SCOPED_TRACE(c.key);
+        plain.setSql(QStringLiteral("SELECT * FROM kinds WHERE k = '%1'").arg(key));
+        plain.open();
+        bound.setSql("SELECT * FROM kinds WHERE k = ?", {QString(key)});
+        bound.open();
+        ASSERT_EQ(bound.recordCount(), 1);
+        ASSERT_EQ(bound.fieldNames(), plain.fieldNames());
+        for (const QString& field : plain.fieldNames()) {
+            SCOPED_TRACE(field.toStdString());
+            const QVariant want = plain.value(field), got = bound.value(field);
+            EXPECT_EQ(got.typeId(), want.typeId()) << got.typeName() << " for " << want.typeName();
+            EXPECT_TRUE(got == want) << got.toString().left(40).toStdString() << " for "
+                                     << want.toString().left(40).toStdString();
+        }
+        EXPECT_TRUE(bound.asString("tx") == c.text) << bound.asString("tx").size();
     }
 }
 
