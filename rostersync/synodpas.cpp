@@ -217,7 +217,12 @@ TWexoWeb::TWexoWeb(QWidget* parent) : QWidget(parent)
 
     Edit1 = new QLineEdit(QStringLiteral("Edit1"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setFont(fontOfHeight(13));
+    {
+        // The status line changes at every row of a batch: plain text needs no shaping pass.
+        QFont f = fontOfHeight(13);
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        Edit1->setFont(f);
+    }
     Edit1->setGeometry(40, 32, 473, 24);
     Edit1->setValidator(new TypingLimit(Edit1));
     auto* statusStyle = new StatusLineStyle;
