@@ -122,9 +122,10 @@ bool betweenStatements()
     return !state().quit;
 }
 
-// The offscreen platform of a scripted run cannot raise, lower or size-hint a window and says so
-// at each use ("This plugin does not support raise()"); in a test's or demo's output those notes
-// only bury what matters. Every other message goes on to the handler before this one.
+// The offscreen platform (of a scripted run, a test or a benchmark) cannot raise, lower or
+// size-hint a window and says so at each use ("This plugin does not support raise()"); in a test's,
+// demo's or benchmark's output those notes only bury what matters. Every other message goes on to
+// the handler before this one.
 QtMessageHandler g_messagesBefore = nullptr;
 
 void quietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -158,7 +159,8 @@ App::App(int& argc, char** argv, const QString& title)
     if (qEnvironmentVariableIsSet("LUMETRA_SCRIPT") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
         !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsSet("LUMETRA_SCRIPT") && !g_messagesBefore)
+    if ((qEnvironmentVariableIsSet("LUMETRA_SCRIPT") || qgetenv("QT_QPA_PLATFORM") == "offscreen") &&
+        !g_messagesBefore)
         g_messagesBefore = qInstallMessageHandler(&quietPlatformNotes);
     AppState& s = state();
     s.args.clear();
