@@ -5,6 +5,7 @@
 #include <plat/core/commitpoint.h>
 
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -132,6 +133,10 @@ void Table::open()
         const int n = d->fields.size();
         d->prepare(d->qSelect, tablefile::selectRowSql(n));
         if (!d->readOnly) {
+            // A batch of posts stays in memory until its commit point, however many pages it
+            // changes: once they outgrow the page cache SQLite would otherwise write them out in
+            // the middle of the transaction, with a sync of the journal (and its folder) first.
+            QSqlQuery(d->db).exec(QStringLiteral("PRAGMA cache_spill = OFF"));
             d->prepare(d->qInsert, tablefile::insertRowSql(n));
             d->prepare(d->qUpdate, tablefile::updateRowSql(n));
             d->prepare(d->qDelete, tablefile::deleteRowSql());
