@@ -107,18 +107,24 @@ qint64 Searcher::firstMatch(sqlite3* db, const QList<FieldDef>& fields, Match ma
             shape.append(char(cols[i] & 0xff)).append(char(cols[i] >> 8)).append(blank[i] ? 'n' : 'v');
         }
     }
-    std::shared_ptr<Prepared> p = statements_.value(shape);
+    Prepared* p = last_ && shape == lastShape_ ? last_ : nullptr;
     if (!p) {
-        const Where w = where(match, fields, cols, blank, ci);
-        p = std::make_shared<Prepared>();
-        p->bindKeys = w.bindKeys;
-        QString why;
-        const QString sql = tablefile::firstRowSql(readKeys ? cols : QList<int>(), w.sql, orderBy);
-        if (!p->statement.prepare(db, sql, why))
-            throw DbError(DbError::General, QStringLiteral("Cannot search %1: %2").arg(winFile, why));
-        if (statements_.size() >= 32)
-            statements_.clear();
-        statements_.insert(shape, p);
+        std::shared_ptr<Prepared> found = statements_.value(shape);
+        if (!found) {
+            const Where w = where(match, fields, cols, blank, ci);
+            found = std::make_shared<Prepared>();
+            found->bindKeys = w.bindKeys;
+            QString why;
+            const QString sql = tablefile::firstRowSql(readKeys ? cols : QList<int>(), w.sql, orderBy);
+            if (!found->statement.prepare(db, sql, why))
+                throw DbError(DbError::General, QStringLiteral("Cannot search %1: %2").arg(winFile, why));
+            if (statements_.size() >= 32)
+                statements_.clear();
+            statements_.insert(shape, found);
+        }
+        p = found.get();
+        last_ = p;
+        lastShape_ = shape;
     }
     Statement& st = p->statement;
     for (int i = 0; i < p->bindKeys.size(); ++i) {

@@ -48,7 +48,12 @@ public:
     qint64 firstMatch(sqlite3* db, const QList<FieldDef>& fields, Match match, const QList<int>& cols,
                       const QVariantList& keys, bool caseInsensitive, const QString& orderBy, bool descending,
                       const QString& winFile, QVector<QVariant>* keyValues = nullptr);
-    void finalize() { statements_.clear(); }
+    void finalize()
+    {
+        statements_.clear();
+        last_ = nullptr;
+        lastShape_.clear();
+    }
 
 private:
     struct Prepared {
@@ -56,6 +61,10 @@ private:
         QList<int> bindKeys;
     };
     QHash<QByteArray, std::shared_ptr<Prepared>> statements_;
+    // The statement of the last search and its shape: a search row after row takes the same one
+    // again, and comparing a few bytes costs much less than hashing them.
+    Prepared* last_ = nullptr;
+    QByteArray lastShape_;
 };
 
 } // namespace plat::db::keysearch

@@ -49,12 +49,6 @@ Limits& limitsState()
     return l;
 }
 
-StatementHook& hookState()
-{
-    static StatementHook hook;
-    return hook;
-}
-
 QString param(const QMap<QString, QString>& params, const QString& key)
 {
     for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -98,14 +92,6 @@ bool isFloatText(const QString& s)
 
 namespace detail {
 
-// Asks the statement hook; a refusal fails the statement before anything is sent.
-void askStatementHook()
-{
-    const StatementHook& hook = hookState();
-    if (hook && !hook())
-        throw DbError(DbError::General, QStringLiteral("Operation aborted"));
-}
-
 DbError sqlError(const QSqlError& e)
 {
     QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
@@ -142,16 +128,6 @@ SqlLimits sqlLimits()
 void resetSqlLimits()
 {
     limitsState().loaded = false;
-}
-
-void setStatementHook(StatementHook hook)
-{
-    hookState() = std::move(hook);
-}
-
-const StatementHook& statementHook()
-{
-    return hookState();
 }
 
 const SqlColumn* SqlTableInfo::column(const QString& n) const

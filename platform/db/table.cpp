@@ -5,6 +5,7 @@
 #include <plat/core/commitpoint.h>
 
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -132,6 +133,11 @@ void Table::open()
         const int n = d->fields.size();
         d->prepare(d->qSelect, tablefile::selectRowSql(n));
         if (!d->readOnly) {
+            // A batch of posts stays in memory until its commit point while it changes up to 64 MB
+            // of pages (16,384 pages of 4 KB): once they outgrow the page cache SQLite would
+            // otherwise write them out in the middle of the transaction, with a sync of the
+            // journal (and its folder) first. A larger batch spills, so memory stays bounded.
+            QSqlQuery(d->db).exec(QStringLiteral("PRAGMA cache_spill = 16384"));
             d->prepare(d->qInsert, tablefile::insertRowSql(n));
             d->prepare(d->qUpdate, tablefile::updateRowSql(n));
             d->prepare(d->qDelete, tablefile::deleteRowSql());

@@ -632,6 +632,11 @@ TEST_F(TableTest, SearchReadBackAndAppendRowAfterRow)
         EXPECT_EQ(t->recordCount(), 4 + added);
     }
     EXPECT_EQ(added, 16);   // 1, 2, 3 and 5 were there; 4 was deleted
+    // The same kind of search again once the order has changed away and back.
+    t->setIndexName("byName");
+    t->setIndexName("");
+    ASSERT_TRUE(t->findKey({"7"}));
+    EXPECT_EQ(t->asString("houseid"), "7");
 
     auto other = directory("Picture", false);
     other->open();
