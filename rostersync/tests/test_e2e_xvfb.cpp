@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -35,7 +34,7 @@ protected:
             GTEST_SKIP() << "Xvfb or xdotool missing";
         // Other test runs on the machine start X servers of their own: a display that does not
         // answer as ours (its screen size) is given up and another one started.
-        for (int attempt = 0; attempt < 5 && display.isEmpty(); ++attempt)
+        for (int attempt = 0; attempt < 3 && display.isEmpty(); ++attempt)
             startXvfb();
         ASSERT_FALSE(display.isEmpty()) << "no X server of our own: " << xvfbLog.toStdString();
     }
@@ -43,13 +42,7 @@ protected:
     void startXvfb()
     {
         stopXvfb();
-        // A display number of its own, drawn at random from a wide range rather than the lowest
-        // free one: an X server of another run ending on the lowest number removes that number's
-        // socket file, even when a new server has just taken the number over, and the program
-        // then cannot connect. A number in use makes Xvfb stop at once, and another is drawn.
-        const QString number = QString::number(QRandomGenerator::global()->bounded(100, 30000));
-        xvfb.start(QStringLiteral("Xvfb"),
-                   {":" + number, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
         if (!xvfb.waitForStarted(10000))
             return;
         QByteArray out;
