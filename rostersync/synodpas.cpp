@@ -258,11 +258,19 @@ void TWexoWeb::resizeEvent(QResizeEvent* event)
     if (event->size() == event->oldSize())
         return;
     // An X server confirms the sizes the window gives itself some time after the call (Windows
-    // does so during it, while Ready is off), and at start it may first report the size the
-    // window was created with. The window system putting the window at its resting size is no
-    // resize of the host's: the host only ever moves it away from that size.
-    if (event->spontaneous() && event->size() == QSize(kRestWidth, kRestHeight))
-        return;
+    // does so during it, while Ready is off), each in turn, and at start it may first report the
+    // size the window was created with. None of these is a resize of the host's: the host only
+    // ever moves the window away from its resting size, and only once the window system has it
+    // there, so every confirmation of the cycle's own sizes comes before the host's next resize.
+    if (event->spontaneous()) {
+        const qsizetype own = OwnSizes.indexOf(event->size());
+        if (own >= 0) {
+            OwnSizes.remove(0, own + 1);
+            return;
+        }
+        if (event->size() == QSize(kRestWidth, kRestHeight))
+            return;
+    }
     plat::guarded([this] { FormResize(); });
 }
 
@@ -399,8 +407,13 @@ void TWexoWeb::ClearSqlAction()
 void TWexoWeb::RestoreWindowSize()
 {
     Ready = false;
-    resize(kRestWidth, height());
-    resize(kRestWidth, kRestHeight);
+    OwnSizes.clear();
+    for (const QSize own : {QSize(kRestWidth, height()), QSize(kRestWidth, kRestHeight)}) {
+        if (size() != own) {
+            resize(own);
+            OwnSizes.append(own);
+        }
+    }
     Ready = true;
 }
 

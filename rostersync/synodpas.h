@@ -72,6 +72,9 @@ private:
     void ReadChurchLine(const QString& line);
     bool InCycle = false;
     QString PaintedStatus;
+    // The sizes the window gave itself at the end of its last cycle, oldest first, that the
+    // window system may still confirm.
+    QList<QSize> OwnSizes;
 };
 
 // Default system beep (MessageBeep with 0).

@@ -42,7 +42,12 @@ protected:
     void startXvfb()
     {
         stopXvfb();
-        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        // -noreset: an X server resets itself whenever its last client leaves, and a client that
+        // connects during the reset may be turned away. Every xdotool call here is such a last
+        // client until the program's window is up, and on a loaded machine the program's own
+        // connection then failed now and then ("could not connect to display").
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
         if (!xvfb.waitForStarted(10000))
             return;
         QByteArray out;
@@ -112,7 +117,8 @@ protected:
             const QString id = run({"search", "--onlyvisible", "--name", "^WexoWeb$"}, xenv);
             if (!id.isEmpty())
                 return id.split('\n').first();
-            QThread::msleep(100);
+            if (program.waitForFinished(100))
+                break;
         }
         return {};
     }

@@ -161,8 +161,9 @@ void deliver(QWidget* w, QEvent* e)
 }
 }
 
-// The window system reports sizes on its own: its late word that the window is at its resting
-// size runs no cycle; any other size it reports is the host's resize and runs one.
+// The window system reports sizes on its own: its late word on the sizes the window gave itself
+// (on the way back to rest, and the resting size) runs no cycle; any other size it reports, or
+// one of those once confirmed, is the host's resize and runs one.
 TEST_F(RosterTest, TheWindowSystemConfirmingTheRestingSizeRunsNoCycle)
 {
     start();
@@ -179,6 +180,31 @@ TEST_F(RosterTest, TheWindowSystemConfirmingTheRestingSizeRunsNoCycle)
     QResizeEvent host(QSize(600, 200), QSize(564, 133));
     QSpontaneKeyEvent::setSpontaneous(&host);
     deliver(form.get(), &host);
+    EXPECT_EQ(readKey("Sql_Action"), "none");
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "0");
+
+    // A cycle from 600 by 200 goes back to rest through 564 by 200; the host has already written
+    // its next action when the X server's word on those two sizes arrives.
+    writeKeys({{"Sql_Action", "assembly_delete_multiple"}});
+    db->exec(db->keyed, "INSERT INTO assembly (id_people) VALUES ('A2')");
+    form->resize(600, 200);
+    ASSERT_EQ(readKey("Sql_Action"), "none");
+    ASSERT_EQ(form->size(), QSize(564, 133));
+    writeKeys({{"Sql_Action", "assembly_delete_multiple"}});
+    db->exec(db->keyed, "INSERT INTO assembly (id_people) VALUES ('A3')");
+    QResizeEvent onTheWay(QSize(564, 200), QSize(564, 133));
+    QSpontaneKeyEvent::setSpontaneous(&onTheWay);
+    deliver(form.get(), &onTheWay);
+    QResizeEvent atRest(QSize(564, 133), QSize(564, 200));
+    QSpontaneKeyEvent::setSpontaneous(&atRest);
+    deliver(form.get(), &atRest);
+    EXPECT_EQ(readKey("Sql_Action"), "assembly_delete_multiple");
+    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "1");
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+
+    QResizeEvent sameSizeFromTheHost(QSize(564, 200), QSize(564, 133));
+    QSpontaneKeyEvent::setSpontaneous(&sameSizeFromTheHost);
+    deliver(form.get(), &sameSizeFromTheHost);
     EXPECT_EQ(readKey("Sql_Action"), "none");
     EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "0");
 }
