@@ -154,10 +154,13 @@ public:
 };
 
 namespace {
-// Straight to the window's event handler: sending would mark the event as the program's own.
-void deliver(QWidget* w, QEvent* e)
+// A resize as the window system reports it, straight to the window's event handler: sending it
+// would mark the event as the program's own.
+void windowSystemResize(QWidget* w, QSize to, QSize from)
 {
-    static_cast<QObject*>(w)->event(e);
+    QResizeEvent e(to, from);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    static_cast<QObject*>(w)->event(&e);
 }
 }
 
@@ -168,45 +171,38 @@ TEST_F(RosterTest, TheWindowSystemConfirmingTheRestingSizeRunsNoCycle)
 {
     start();
     dialogs->clear();
-    writeKeys({{"Sql_Action", "assembly_delete_multiple"}});
-    db->exec(db->keyed, "INSERT INTO assembly (id_people) VALUES ('A1')");
-    QResizeEvent late(QSize(564, 133), QSize(564, 140));
-    QSpontaneKeyEvent::setSpontaneous(&late);
-    deliver(form.get(), &late);
-    EXPECT_EQ(readKey("Sql_Action"), "assembly_delete_multiple");
-    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "1");
-    EXPECT_TRUE(dialogs->texts().isEmpty());
+    // The host's next action: delete every member (one is there). Whether it ran shows in the
+    // settings file and the table.
+    const auto hostWritesAction = [&](const char* member) {
+        writeKeys({{"Sql_Action", "assembly_delete_multiple"}});
+        db->exec(db->keyed, QStringLiteral("INSERT INTO assembly (id_people) VALUES ('%1')").arg(member));
+    };
+    const auto actionRan = [&] {
+        const bool ran = readKey("Sql_Action") == "none";
+        EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), ran ? "0" : "1");
+        return ran;
+    };
 
-    QResizeEvent host(QSize(600, 200), QSize(564, 133));
-    QSpontaneKeyEvent::setSpontaneous(&host);
-    deliver(form.get(), &host);
-    EXPECT_EQ(readKey("Sql_Action"), "none");
-    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "0");
+    hostWritesAction("A1");
+    windowSystemResize(form.get(), QSize(564, 133), QSize(564, 140));
+    EXPECT_FALSE(actionRan());
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+    windowSystemResize(form.get(), QSize(600, 200), QSize(564, 133));   // the host's
+    EXPECT_TRUE(actionRan());
 
     // A cycle from 600 by 200 goes back to rest through 564 by 200; the host has already written
     // its next action when the X server's word on those two sizes arrives.
-    writeKeys({{"Sql_Action", "assembly_delete_multiple"}});
-    db->exec(db->keyed, "INSERT INTO assembly (id_people) VALUES ('A2')");
+    hostWritesAction("A2");
     form->resize(600, 200);
-    ASSERT_EQ(readKey("Sql_Action"), "none");
+    ASSERT_TRUE(actionRan());
     ASSERT_EQ(form->size(), QSize(564, 133));
-    writeKeys({{"Sql_Action", "assembly_delete_multiple"}});
-    db->exec(db->keyed, "INSERT INTO assembly (id_people) VALUES ('A3')");
-    QResizeEvent onTheWay(QSize(564, 200), QSize(564, 133));
-    QSpontaneKeyEvent::setSpontaneous(&onTheWay);
-    deliver(form.get(), &onTheWay);
-    QResizeEvent atRest(QSize(564, 133), QSize(564, 200));
-    QSpontaneKeyEvent::setSpontaneous(&atRest);
-    deliver(form.get(), &atRest);
-    EXPECT_EQ(readKey("Sql_Action"), "assembly_delete_multiple");
-    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "1");
+    hostWritesAction("A3");
+    windowSystemResize(form.get(), QSize(564, 200), QSize(564, 133));
+    windowSystemResize(form.get(), QSize(564, 133), QSize(564, 200));
+    EXPECT_FALSE(actionRan());
     EXPECT_TRUE(dialogs->texts().isEmpty());
-
-    QResizeEvent sameSizeFromTheHost(QSize(564, 200), QSize(564, 133));
-    QSpontaneKeyEvent::setSpontaneous(&sameSizeFromTheHost);
-    deliver(form.get(), &sameSizeFromTheHost);
-    EXPECT_EQ(readKey("Sql_Action"), "none");
-    EXPECT_EQ(db->scalar(db->keyed, "SELECT COUNT(*) FROM assembly"), "0");
+    windowSystemResize(form.get(), QSize(564, 200), QSize(564, 133));   // the host's
+    EXPECT_TRUE(actionRan());
 }
 
 TEST_F(RosterTest, StatusLineShowsLongTextsWholeButLimitsTyping)
