@@ -162,23 +162,30 @@ bool isOldLeftoverName(const QByteArray& name)
     return n > 8 && name[n - 8] == '.' && name[n - 7] == '~' && allOf(name.right(6), isAlnum);
 }
 
-// Removes the dead owners' files of one staging folder, and the folder when that empties it.
-void sweepStaging(const QByteArray& folder)
+// Removes the regular files of a folder (never a link or a folder) whose name `named` picks and
+// whose status `due` then picks.
+template <typename Named, typename Due>
+void removeFiles(const QByteArray& folder, Named named, Due due)
 {
-    const QByteArray staging = stagingOf(folder);
-    DIR* d = ::opendir(staging.constData());
+    DIR* d = ::opendir(folder.constData());
     if (!d)
         return;
     const int dfd = ::dirfd(d);
     while (dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (!isDeadOwnersFile(name))
+        if (!named(QByteArray(e->d_name)))
             continue;
         struct stat st {};
-        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && due(st))
             ::unlinkat(dfd, e->d_name, 0);
     }
     ::closedir(d);
+}
+
+// Removes the dead owners' files of one staging folder, and the folder when that empties it.
+void sweepStaging(const QByteArray& folder)
+{
+    const QByteArray staging = stagingOf(folder);
+    removeFiles(staging, isDeadOwnersFile, [](const struct stat&) { return true; });
     ::rmdir(staging.constData());
 }
 
@@ -219,22 +226,9 @@ void sweepFolder(const QString& hostFolder)
         sweptFolders().insert(folder);
     }
     sweepStaging(folder);
-
-    DIR* d = ::opendir(folder.constData());
-    if (!d)
-        return;
-    const int dfd = ::dirfd(d);
     const time_t now = ::time(nullptr);
-    while (dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (!isOldLeftoverName(name))
-            continue;
-        struct stat st {};
-        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && st.st_mtime + kOldLeftoverAge <= now)
-            ::unlinkat(dfd, e->d_name, 0);
-    }
-    ::closedir(d);
+    removeFiles(folder, isOldLeftoverName,
+                [now](const struct stat& st) { return st.st_mtime + kOldLeftoverAge <= now; });
 }
 
 void sweepWinFolder(const QString& winFolder)
